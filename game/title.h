@@ -1,0 +1,12 @@
+// title.h -- the title screen: coloured noise under the title texts, the starting level chosen.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+// Runs the title screen until Enter or Escape. Returns the chosen level, 1 to 100, on Enter,
+// and 0 when the player left with Escape.
+int32_t run_title_screen();
+
+}  // namespace game

@@ -1,0 +1,309 @@
+// display_sdl.cpp -- the display's thread on SDL2: the window, the presentation and the events.
+//
+// This thread alone calls SDL. About every 10 ms it takes the rows the game changed, turns them
+// into the window surface's pixels and shows just those rows; between passes it queues keys and
+// keeps the mouse state. The window surface path is used rather than a renderer: without a GPU
+// a renderer means software OpenGL at about 2 ms a pass, the surface path a small fraction of that.
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "screen/backends.h"
+#include "screen/picture.h"
+#include "screen/sdl_keys.h"
+
+namespace screen {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPassInterval = std::chrono::milliseconds(10);
+
+struct SdlDisplay {
+    bool want_full_screen = true;
+    std::thread thread;
+    std::mutex start_lock;
+    std::condition_variable start_changed;
+    int start_result = 0;  // 0 still starting, 1 up, -1 failed
+    std::atomic<bool> stopping{false};
+
+    // From here on, the display's thread only.
+    SDL_Window* window = nullptr;
+    bool full_screen = false;
+    Picture picture;
+    bool repaint_all = true;  // configure the picture anew and show every row
+    std::vector<RowSpan> spans;
+    std::vector<SDL_Rect> rects;
+};
+
+SdlDisplay d;
+
+// The window is titled with the program file's name without its extension.
+std::string program_name() {
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string name = length > 0 ? std::string(path, static_cast<size_t>(length)) : "morvaltrek";
+    name = name.substr(name.find_last_of('/') + 1);
+    const size_t dot = name.find('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Waits until the window manager has given the window the size asked for.
+bool wait_for_size(int width, int height, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        SDL_PumpEvents();
+        int w = 0, h = 0;
+        SDL_GetWindowSize(d.window, &w, &h);
+        if (w == width && h == height) return true;
+        if (Clock::now() >= deadline) return false;
+        SDL_Delay(5);
+    }
+}
+
+void enter_window() {
+    SDL_SetWindowFullscreen(d.window, 0);
+    SDL_SetWindowSize(d.window, kWidth, kHeight);
+    SDL_SetWindowPosition(d.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    wait_for_size(kWidth, kHeight, std::chrono::milliseconds(500));
+    d.full_screen = false;
+    d.repaint_all = true;
+}
+
+// A desktop-sized full-screen window, never a mode change: a crash can't leave the desktop at
+// 800 x 600. Without a window manager SDL reports success but the window keeps its size, so the
+// size is checked before full screen counts as had.
+bool enter_full_screen() {
+    SDL_DisplayMode desktop;
+    const int index = SDL_GetWindowDisplayIndex(d.window);
+    if (index < 0 || SDL_GetDesktopDisplayMode(index, &desktop) != 0) return false;
+    if (SDL_SetWindowFullscreen(d.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0 ||
+        !wait_for_size(desktop.w, desktop.h, std::chrono::milliseconds(1000))) {
+        enter_window();
+        return false;
+    }
+    d.full_screen = true;
+    d.repaint_all = true;
+    return true;
+}
+
+void switch_presentation() {
+    if (d.full_screen) enter_window();
+    else if (!enter_full_screen()) enter_window();
+}
+
+// Where a pointer position in the window falls on the surface.
+void surface_position(int wx, int wy, int32_t& x, int32_t& y) {
+    const Picture& p = d.picture;
+    if (p.width() <= 0 || p.height() <= 0) return;
+    x = static_cast<int32_t>(std::floor(double(wx - p.left()) * kWidth / p.width()));
+    y = static_cast<int32_t>(std::floor(double(wy - p.top()) * kHeight / p.height()));
+    // Over the black border of a scaled full-screen picture the pointer is still on the screen.
+    if (d.full_screen) x = std::clamp(x, 0, kWidth - 1), y = std::clamp(y, 0, kHeight - 1);
+}
+
+int32_t button_bit(Uint8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return 1;
+        case SDL_BUTTON_RIGHT: return 2;
+        case SDL_BUTTON_MIDDLE: return 4;
+        case SDL_BUTTON_X1: return 8;
+        case SDL_BUTTON_X2: return 16;
+        default: return 0;
+    }
+}
+
+void handle_window_event(const SDL_WindowEvent& e) {
+    std::lock_guard guard(g_screen.lock);
+    Mouse& m = g_screen.mouse;
+    switch (e.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            m.focus = true, m.buttons = 0;
+            d.repaint_all = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: m.focus = false, m.buttons = 0; break;
+        case SDL_WINDOWEVENT_ENTER: m.pointer_inside = true; break;
+        case SDL_WINDOWEVENT_LEAVE: m.pointer_inside = d.full_screen; break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN: d.repaint_all = true; break;
+        case SDL_WINDOWEVENT_CLOSE: queue_key_locked(kCloseRequest); break;
+        default: break;
+    }
+}
+
+void handle_event(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT: {  // a close request from the system; it never ends the game by itself
+            std::lock_guard guard(g_screen.lock);
+            queue_key_locked(kCloseRequest);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_MAXIMIZED && !d.full_screen) {
+                if (!enter_full_screen()) enter_window();
+            } else {
+                handle_window_event(e.window);
+            }
+            break;
+        case SDL_KEYDOWN: {
+            if (is_display_switch(e.key)) {
+                switch_presentation();
+                break;
+            }
+            if (const uint16_t key = key_from_press(e.key)) {
+                std::lock_guard guard(g_screen.lock);
+                queue_key_locked(key);
+            }
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            const std::vector<uint16_t> keys = keys_from_text(e.text.text, SDL_GetModState());
+            std::lock_guard guard(g_screen.lock);
+            for (uint16_t key : keys) queue_key_locked(key);
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            std::lock_guard guard(g_screen.lock);
+            surface_position(e.motion.x, e.motion.y, g_screen.mouse.x, g_screen.mouse.y);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            std::lock_guard guard(g_screen.lock);
+            const int32_t bit = button_bit(e.button.button);
+            if (e.type == SDL_MOUSEBUTTONDOWN) g_screen.mouse.buttons |= bit;
+            else g_screen.mouse.buttons &= ~bit;
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            // One step per event, whatever its size; a horizontal wheel does not count.
+            int turn = e.wheel.y > 0 ? 1 : e.wheel.y < 0 ? -1 : 0;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) turn = -turn;
+            std::lock_guard guard(g_screen.lock);
+            g_screen.mouse.wheel += turn;
+            break;
+        }
+        default: break;
+    }
+}
+
+void present() {
+    SDL_Surface* surface = SDL_GetWindowSurface(d.window);
+    if (!surface || surface->format->BytesPerPixel != 4) return;
+    {
+        std::lock_guard guard(g_screen.lock);
+        // Full screen without the focus copies nothing; the game keeps drawing into the surface.
+        if (d.full_screen && !g_screen.mouse.focus) return;
+        if (d.repaint_all) {
+            uint32_t colour_of[256];
+            for (int i = 0; i < 256; ++i)
+                colour_of[i] = SDL_MapRGB(surface->format, (kPalette[i] >> 16) & 0xFF,
+                                          (kPalette[i] >> 8) & 0xFF, kPalette[i] & 0xFF);
+            d.picture.configure(surface->w, surface->h, colour_of);
+            d.picture.take_all(g_screen.pixels.data());
+            g_screen.row_changed.fill(false);
+            g_screen.any_row_changed = false;
+            d.repaint_all = false;
+        } else if (g_screen.any_row_changed) {
+            d.picture.take_rows(g_screen.pixels.data(), g_screen.row_changed.data());
+            g_screen.any_row_changed = false;
+        }
+    }
+    d.picture.draw(static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, d.spans);
+    if (d.spans.empty()) return;
+    d.rects.clear();
+    for (const RowSpan& span : d.spans) d.rects.push_back({0, span.first, surface->w, span.count});
+    SDL_UpdateWindowSurfaceRects(d.window, d.rects.data(), static_cast<int>(d.rects.size()));
+}
+
+bool start_sdl() {
+    // SDL would turn SIGINT and SIGTERM into quit events, which here are close requests; the
+    // program's own handlers end it instead.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    d.window = SDL_CreateWindow(program_name().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                kWidth, kHeight, 0);
+    if (!d.window) {
+        SDL_Quit();
+        return false;
+    }
+    if (!d.want_full_screen || !enter_full_screen()) enter_window();
+    SDL_DisableScreenSaver();
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_StartTextInput();
+    return true;
+}
+
+void stop_sdl() {
+    SDL_DestroyWindow(d.window);
+    d.window = nullptr;
+    SDL_EnableScreenSaver();
+    SDL_Quit();
+}
+
+void display_thread() {
+    const bool up = start_sdl();
+    if (up) present();  // open_screen returns once the surface is on the display
+    {
+        std::lock_guard guard(d.start_lock);
+        d.start_result = up ? 1 : -1;
+    }
+    d.start_changed.notify_all();
+    if (!up) return;
+    auto next_pass = Clock::now();
+    while (!d.stopping.load()) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle_event(event);
+        present();
+        next_pass += kPassInterval;
+        const auto now = Clock::now();
+        if (next_pass < now) next_pass = now;  // after a stall, no burst of catch-up passes
+        std::this_thread::sleep_until(next_pass);
+    }
+    stop_sdl();
+}
+
+bool sdl_open() {
+    d.stopping = false;
+    d.start_result = 0;
+    d.repaint_all = true;
+    d.thread = std::thread(display_thread);
+    std::unique_lock lock(d.start_lock);
+    d.start_changed.wait(lock, [] { return d.start_result != 0; });
+    if (d.start_result > 0) return true;
+    lock.unlock();
+    d.thread.join();
+    return false;
+}
+
+void sdl_close() {
+    d.stopping = true;
+    if (d.thread.joinable()) d.thread.join();
+}
+
+void sdl_sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sdl_before_poll() {}
+
+const Backend kSdlBackend{sdl_open, sdl_close, sdl_sleep, sdl_before_poll};
+
+}  // namespace
+
+const Backend& sdl_backend(bool full_screen) {
+    d.want_full_screen = full_screen;
+    return kSdlBackend;
+}
+
+}  // namespace screen

@@ -1,0 +1,178 @@
+// display_terminal.cpp -- the fallback when no display can be had: text in the terminal.
+//
+// The drawing does nothing here; the console's characters are shown in the terminal and keys are
+// read from standard input in raw mode. It must do no harm: the text is written at most ten times
+// a second and only when it changed, and a closed standard input is left alone, not spun on.
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "screen/backends.h"
+#include "screen/cp437.h"
+#include "screen/terminal_keys.h"
+
+namespace screen {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+constexpr auto kEscapeWait = std::chrono::milliseconds(30);
+
+struct Terminal {
+    std::thread thread;
+    std::atomic<bool> stopping{false};
+    bool raw = false;
+    termios saved{};
+    std::string last_frame;
+};
+
+Terminal t;
+
+void write_all(const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n <= 0) return;  // the terminal is gone; nothing to be done about it
+        done += static_cast<size_t>(n);
+    }
+}
+
+int terminal_rows() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
+    return 24;
+}
+
+// The sixteen colours in ANSI order: the palette has blue where ANSI has red.
+std::string colour_code(uint8_t colour) {
+    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    if (colour >= 16) return "\x1b[37m";
+    return "\x1b[" + std::to_string((colour & 8 ? 90 : 30) + kAnsi[colour & 7]) + "m";
+}
+
+// The text grid as the terminal shows it. A terminal shorter than the grid shows only the rows
+// that hold text, in order, which is all of the game's text.
+std::string compose_frame() {
+    std::string frame = "\x1b[H";
+    std::lock_guard guard(g_screen.lock);
+    Console& con = g_screen.console;
+    con.row_changed.fill(false);
+    const int height = terminal_rows();
+    const bool compact = height < kTextRows;
+    int shown = 0;
+    for (int row = 0; row < kTextRows && shown < height; ++row) {
+        const uint8_t* chars = &con.chars[static_cast<size_t>(row) * kTextColumns];
+        const uint8_t* colours = &con.colours[static_cast<size_t>(row) * kTextColumns];
+        int end = kTextColumns;
+        while (end > 0 && (chars[end - 1] == ' ' || chars[end - 1] == 0)) --end;
+        if (compact && end == 0) continue;
+        int colour = -1;
+        for (int k = 0; k < end; ++k) {
+            if (colours[k] != colour) frame += colour_code(colours[k]), colour = colours[k];
+            const char32_t c = unicode_from_cp437(chars[k] ? chars[k] : ' ');
+            if (c < 0x20) frame += ' ';
+            else if (c < 0x80) frame += static_cast<char>(c);
+            else if (c < 0x800) frame += static_cast<char>(0xC0 | (c >> 6)), frame += static_cast<char>(0x80 | (c & 0x3F));
+            else
+                frame += static_cast<char>(0xE0 | (c >> 12)), frame += static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                    frame += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        frame += "\x1b[0m\x1b[K";
+        if (++shown < height) frame += "\r\n";
+    }
+    frame += "\x1b[J";
+    return frame;
+}
+
+void redraw() {
+    std::string frame = compose_frame();
+    if (frame == t.last_frame) return;
+    write_all(frame);
+    t.last_frame = std::move(frame);
+}
+
+void queue_keys(const std::vector<uint16_t>& keys) {
+    if (keys.empty()) return;
+    std::lock_guard guard(g_screen.lock);
+    for (uint16_t key : keys) queue_key_locked(key);
+}
+
+void terminal_thread() {
+    TerminalKeys parser;
+    bool input_open = true;
+    auto next_redraw = Clock::now();
+    std::vector<uint16_t> keys;
+    while (!t.stopping.load()) {
+        const auto now = Clock::now();
+        if (now >= next_redraw) {
+            redraw();
+            next_redraw = now + kRedrawInterval;
+        }
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_redraw - Clock::now());
+        if (parser.pending()) wait = std::min<std::chrono::milliseconds>(wait, kEscapeWait);
+        const int timeout = static_cast<int>(std::max<int64_t>(wait.count(), 1));
+        if (!input_open) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
+            continue;
+        }
+        pollfd pfd{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, timeout);
+        keys.clear();
+        if (ready > 0) {
+            char buffer[256];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n > 0) parser.feed(buffer, static_cast<size_t>(n), keys);
+            else if (n == 0 || (errno != EINTR && errno != EAGAIN)) input_open = false;  // closed: stop reading
+        } else if (ready == 0 && parser.pending()) {
+            parser.flush(keys);  // nothing followed the Escape: it was the Escape key
+        } else if (ready < 0 && errno != EINTR) {
+            input_open = false;
+        }
+        queue_keys(keys);
+    }
+}
+
+bool terminal_open() {
+    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &t.saved) == 0) {
+        termios raw = t.saved;
+        // Keys one by one and unechoed; Ctrl+C still sends SIGINT, which ends the game cleanly.
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+        raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        t.raw = tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;
+    }
+    write_all("\x1b[?1049h\x1b[?25l\x1b[2J");
+    t.last_frame.clear();
+    t.stopping = false;
+    t.thread = std::thread(terminal_thread);
+    return true;
+}
+
+void terminal_close() {
+    t.stopping = true;
+    if (t.thread.joinable()) t.thread.join();
+    write_all("\x1b[0m\x1b[?25h\x1b[?1049l");
+    if (t.raw) tcsetattr(STDIN_FILENO, TCSAFLUSH, &t.saved);
+    t.raw = false;
+}
+
+void terminal_sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// With nothing drawn, the title screen would otherwise poll in a tight loop.
+void terminal_before_poll() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+const Backend kTerminalBackend{terminal_open, terminal_close, terminal_sleep, terminal_before_poll};
+
+}  // namespace
+
+const Backend& terminal_backend() { return kTerminalBackend; }
+
+}  // namespace screen

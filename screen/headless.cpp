@@ -1,0 +1,81 @@
+// headless.cpp -- the screen without a display, for tests (see headless.h).
+#include "screen/headless.h"
+
+#include "screen/state.h"
+
+namespace screen::headless {
+
+namespace {
+
+std::function<void(int)> g_hook;
+std::function<void()> g_poll_hook;
+int64_t g_slept = 0;
+
+bool headless_open() { return true; }
+void headless_close() {}
+void headless_sleep(int ms) {
+    g_slept += ms;
+    if (g_hook) g_hook(ms);
+}
+void headless_before_poll() {
+    if (g_poll_hook) g_poll_hook();
+}
+
+const Backend kHeadless{headless_open, headless_close, headless_sleep, headless_before_poll};
+
+}  // namespace
+
+void open() {
+    g_hook = nullptr;
+    g_poll_hook = nullptr;
+    g_slept = 0;
+    g_end_requested = false;
+    open_with_backend(&kHeadless, true);
+    std::lock_guard guard(g_screen.lock);
+    g_screen.mouse.x = g_screen.mouse.y = 0;
+}
+
+void press(const std::string& key) {
+    std::lock_guard guard(g_screen.lock);
+    if (key.size() == 2 && key[0] == '\xFF') queue_key_locked(kExtended | static_cast<uint8_t>(key[1]));
+    else if (key.size() == 1) queue_key_locked(static_cast<uint8_t>(key[0]));
+}
+
+void set_mouse(int32_t x, int32_t y, int32_t buttons) {
+    std::lock_guard guard(g_screen.lock);
+    g_screen.mouse.x = x, g_screen.mouse.y = y, g_screen.mouse.buttons = buttons;
+}
+
+void turn_wheel(int32_t notches) {
+    std::lock_guard guard(g_screen.lock);
+    g_screen.mouse.wheel += notches;
+}
+
+void set_focus(bool focus) {
+    std::lock_guard guard(g_screen.lock);
+    g_screen.mouse.focus = focus;
+    g_screen.mouse.buttons = 0;
+}
+
+void set_pointer_inside(bool inside) {
+    std::lock_guard guard(g_screen.lock);
+    g_screen.mouse.pointer_inside = inside;
+}
+
+void on_sleep(std::function<void(int ms)> hook) { g_hook = std::move(hook); }
+
+void on_poll(std::function<void()> hook) { g_poll_hook = std::move(hook); }
+
+int64_t slept_ms() { return g_slept; }
+
+int cursor_row() {
+    std::lock_guard guard(g_screen.lock);
+    return g_screen.console.row;
+}
+
+int cursor_column() {
+    std::lock_guard guard(g_screen.lock);
+    return g_screen.console.column;
+}
+
+}  // namespace screen::headless

@@ -1,0 +1,28 @@
+// mouse.cpp -- the mouse reading and the pacing of the game thread.
+#include "screen/state.h"
+
+namespace screen {
+
+bool query_mouse(int32_t& x, int32_t& y, int32_t& wheel, int32_t& buttons, int32_t& clip) {
+    std::lock_guard guard(g_screen.lock);
+    const Mouse& m = g_screen.mouse;
+    if (!g_screen.backend || !m.focus || !m.pointer_inside) {
+        x = y = wheel = buttons = clip = -1;
+        return false;
+    }
+    x = m.x, y = m.y, wheel = m.wheel, buttons = m.buttons, clip = 0;
+    return true;
+}
+
+void sleep_ms(int32_t ms) {
+    end_if_requested();
+    const Backend* backend;
+    {
+        std::lock_guard guard(g_screen.lock);
+        backend = g_screen.backend;
+    }
+    if (backend && ms > 0) backend->sleep(ms);
+    end_if_requested();
+}
+
+}  // namespace screen

@@ -1,0 +1,150 @@
+// picture.cpp -- the surface as 32-bit pixels, scaled to the display (see picture.h).
+#include "screen/picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace screen {
+
+namespace {
+
+// Blends two pixels of four 8-bit channels, whatever their order; weight 0..256 of b.
+inline uint32_t blend(uint32_t a, uint32_t b, uint32_t weight) {
+    const uint32_t keep = 256 - weight;
+    const uint32_t rb = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
+    const uint32_t ag = (((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+}  // namespace
+
+void Picture::build_taps(std::vector<Tap>& taps, int out_len, int src_len, double scale) {
+    // Sharp bilinear: inside each source pixel the middle part (all of it at a whole-number
+    // scale) shows the pixel flat, and only a band at its edge, as wide as one output pixel of the
+    // whole-multiple picture, blends into the neighbour.
+    const double prescale = std::max(1.0, std::ceil(scale - 1e-9));
+    const double flat = 0.5 - 0.5 / prescale;
+    taps.resize(out_len);
+    for (int o = 0; o < out_len; ++o) {
+        const double t = (o + 0.5) / scale;
+        const double cell = std::floor(t);
+        const double from_middle = t - cell - 0.5;
+        const double f = (from_middle - std::clamp(from_middle, -flat, flat)) * prescale + 0.5;
+        const double p = cell + f - 0.5;
+        const double base = std::floor(p);
+        int first = static_cast<int>(base), second = first + 1;
+        auto weight = static_cast<uint16_t>(std::lround((p - base) * 256));
+        if (weight == 256) first = second, weight = 0;
+        first = std::clamp(first, 0, src_len - 1);
+        second = std::clamp(second, 0, src_len - 1);
+        taps[o] = {static_cast<int16_t>(first), static_cast<int16_t>(second), weight};
+    }
+}
+
+void Picture::configure(int out_width, int out_height, const uint32_t colour_of[256]) {
+    out_width_ = out_width, out_height_ = out_height;
+    std::copy(colour_of, colour_of + 256, colour_.begin());
+    const double scale = std::min(double(out_width) / kWidth, double(out_height) / kHeight);
+    width_ = std::clamp(static_cast<int>(std::lround(kWidth * scale)), 1, out_width);
+    height_ = std::clamp(static_cast<int>(std::lround(kHeight * scale)), 1, out_height);
+    left_ = (out_width - width_) / 2;
+    top_ = (out_height - height_) / 2;
+    build_taps(column_taps_, width_, kWidth, double(width_) / kWidth);
+    build_taps(row_taps_, height_, kHeight, double(height_) / kHeight);
+    first_out_row_.assign(kHeight, height_);
+    last_out_row_.assign(kHeight, -1);
+    for (int oy = 0; oy < height_; ++oy) {
+        for (int src : {int(row_taps_[oy].first), row_taps_[oy].weight ? int(row_taps_[oy].second) : -1}) {
+            if (src < 0) continue;
+            first_out_row_[src] = std::min(first_out_row_[src], oy);
+            last_out_row_[src] = std::max(last_out_row_[src], oy);
+        }
+    }
+    for (auto& row : hrow_) row.assign(width_, 0);
+    hrow_source_[0] = hrow_source_[1] = -1;
+    out_changed_.assign(height_, false);
+    redraw_all_ = true;
+}
+
+void Picture::take_rows(const uint8_t* pixels, bool* changed) {
+    for (int y = 0; y < kHeight; ++y) {
+        if (!changed[y]) continue;
+        changed[y] = false;
+        std::memcpy(&shown_[static_cast<size_t>(y) * kWidth], pixels + static_cast<size_t>(y) * kWidth, kWidth);
+        taken_[y] = true;
+        any_taken_ = true;
+    }
+}
+
+void Picture::take_all(const uint8_t* pixels) {
+    std::memcpy(shown_.data(), pixels, shown_.size());
+    taken_.fill(true);
+    any_taken_ = true;
+}
+
+const uint32_t* Picture::horizontal(int source_row, int slot) {
+    if (hrow_source_[slot] == source_row) return hrow_[slot].data();
+    const uint8_t* src = &shown_[static_cast<size_t>(source_row) * kWidth];
+    uint32_t* out = hrow_[slot].data();
+    for (int ox = 0; ox < width_; ++ox) {
+        const Tap& tap = column_taps_[ox];
+        const uint32_t a = colour_[src[tap.first]];
+        out[ox] = tap.weight ? blend(a, colour_[src[tap.second]], tap.weight) : a;
+    }
+    hrow_source_[slot] = source_row;
+    return out;
+}
+
+void Picture::draw_row(int oy, uint32_t* row) {
+    if (width_ == kWidth && height_ == kHeight) {  // one to one: the common windowed case
+        const uint8_t* src = &shown_[static_cast<size_t>(oy) * kWidth];
+        for (int x = 0; x < kWidth; ++x) row[x] = colour_[src[x]];
+        return;
+    }
+    const Tap& tap = row_taps_[oy];
+    // The two slots hold the upper and lower source rows, so neighbouring output rows reuse them.
+    const uint32_t* upper = horizontal(tap.first, tap.first & 1);
+    if (!tap.weight) {
+        std::memcpy(row, upper, sizeof(uint32_t) * width_);
+        return;
+    }
+    const uint32_t* lower = horizontal(tap.second, tap.second & 1);
+    for (int ox = 0; ox < width_; ++ox) row[ox] = blend(upper[ox], lower[ox], tap.weight);
+}
+
+void Picture::draw(uint32_t* out, int pitch_pixels, std::vector<RowSpan>& spans) {
+    spans.clear();
+    if (redraw_all_) {
+        // After a new size the border is black and every row is drawn.
+        for (int y = 0; y < out_height_; ++y)
+            std::fill_n(out + static_cast<size_t>(y) * pitch_pixels, out_width_, colour_[COLOR_BLACK]);
+        std::fill(out_changed_.begin(), out_changed_.end(), false);
+        redraw_all_ = false;
+        taken_.fill(false);
+        any_taken_ = false;
+        hrow_source_[0] = hrow_source_[1] = -1;
+        for (int oy = 0; oy < height_; ++oy)
+            draw_row(oy, out + static_cast<size_t>(oy + top_) * pitch_pixels + left_);
+        spans.push_back({0, out_height_});
+        return;
+    }
+    if (!any_taken_) return;
+    for (int y = 0; y < kHeight; ++y) {
+        if (!taken_[y]) continue;
+        for (int oy = first_out_row_[y]; oy <= last_out_row_[y]; ++oy) out_changed_[oy] = true;
+        if (hrow_source_[0] == y) hrow_source_[0] = -1;
+        if (hrow_source_[1] == y) hrow_source_[1] = -1;
+        taken_[y] = false;
+    }
+    any_taken_ = false;
+    for (int oy = 0; oy < height_; ++oy) {
+        if (!out_changed_[oy]) continue;
+        out_changed_[oy] = false;
+        draw_row(oy, out + static_cast<size_t>(oy + top_) * pitch_pixels + left_);
+        if (!spans.empty() && spans.back().first + spans.back().count == oy + top_) ++spans.back().count;
+        else spans.push_back({oy + top_, 1});
+    }
+}
+
+}  // namespace screen

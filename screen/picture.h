@@ -1,0 +1,64 @@
+// picture.h -- turns the 8-bit surface into 32-bit pixels, scaled to fit the display and sharp.
+//
+// No display library here: the SDL display hands in its window surface's memory, and the
+// benchmarks hand in a plain buffer. A whole-number scale repeats pixels; any other scale repeats
+// them to the next whole multiple and smooths only the last step ("sharp bilinear"), so edges stay
+// crisp without a blur of the whole picture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "screen/state.h"
+
+namespace screen {
+
+struct RowSpan {
+    int first, count;  // output rows, in the output's own coordinates
+};
+
+class Picture {
+public:
+    // out_width x out_height pixels of 32 bits with 8-bit channels; colour_of maps palette
+    // indices into that pixel format. The picture keeps 4:3, is centred and fills the output.
+    void configure(int out_width, int out_height, const uint32_t colour_of[256]);
+
+    // Takes the rows marked in `changed` from `pixels` (the surface) into the picture's own copy
+    // and clears their marks. Call with the screen lock held; it is a plain copy.
+    void take_rows(const uint8_t* pixels, bool* changed);
+    void take_all(const uint8_t* pixels);
+
+    // Draws every output row that the taken rows touch (all of them, borders included, after
+    // configure) and lists them in `spans`. Needs no lock.
+    void draw(uint32_t* out, int pitch_pixels, std::vector<RowSpan>& spans);
+
+    int left() const { return left_; }
+    int top() const { return top_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    struct Tap {
+        int16_t first, second;  // source pixels
+        uint16_t weight;        // of the second, 0..256
+    };
+    void build_taps(std::vector<Tap>& taps, int out_len, int src_len, double scale);
+    void draw_row(int oy, uint32_t* row);
+    const uint32_t* horizontal(int source_row, int slot);
+
+    int out_width_ = 0, out_height_ = 0;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    std::array<uint32_t, 256> colour_{};
+    std::array<uint8_t, kWidth * kHeight> shown_{};
+    std::array<bool, kHeight> taken_{};
+    bool any_taken_ = false;
+    bool redraw_all_ = true;
+    std::vector<Tap> column_taps_, row_taps_;
+    std::vector<int> first_out_row_, last_out_row_;  // per source row
+    std::vector<uint32_t> hrow_[2];
+    int hrow_source_[2] = {-1, -1};
+    std::vector<bool> out_changed_;
+};
+
+}  // namespace screen

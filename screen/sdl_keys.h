@@ -1,0 +1,20 @@
+// sdl_keys.h -- SDL key and text events turned into the game's key codes (see state.h).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "screen/state.h"
+
+namespace screen {
+
+// Alt+Enter (main or keypad, not a repeat): switches full screen and window, queues nothing.
+bool is_display_switch(const SDL_KeyboardEvent& key);
+// The key a press queues by itself, or 0 when it queues nothing here (its text, if any, follows).
+uint16_t key_from_press(const SDL_KeyboardEvent& key);
+// The character keys of a text event, in code page 437; nothing while left Alt is held.
+std::vector<uint16_t> keys_from_text(const char* utf8, Uint16 mod);
+
+}  // namespace screen

@@ -1,0 +1,66 @@
+// e2e_common.h -- starting the real game on a private X server and waiting on what it shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "screen_reader.h"
+#include "xdriver.h"
+
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = 20s;  // generous: these machines are shared and may be slow
+
+inline Shot take_shot(xdriver::XServer& x) { return {x.screenshot(), x.width(), x.height()}; }
+
+// A fresh working folder, so the high-score file of one test never meets another's.
+inline std::string fresh_folder() {
+    std::string dir = (std::filesystem::temp_directory_path() / "morvaltrek-e2e-XXXXXX").string();
+    if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
+    return dir;
+}
+
+// The real game, started in its own folder, with its window up.
+struct RunningGame {
+    RunningGame(xdriver::XServer& server, std::string dir = fresh_folder())
+        : x(server), folder(std::move(dir)),
+          process(std::make_unique<xdriver::Process>(MORVALTREK_BIN, folder, x.display_name())) {
+        window = xdriver::wait_window(x.display(), "morvaltrek", kPatience);
+        if (!window) throw std::runtime_error("the game's window did not appear");
+    }
+    ~RunningGame() {
+        process.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    // Where the picture lies: in a window one to one at its inner area; full screen, scaled.
+    Placement placement() {
+        const xdriver::Rect r = xdriver::window_rect(x.display(), window);
+        const double scale = std::min(double(r.w) / 800, double(r.h) / 600);
+        const int w = int(std::lround(800 * scale)), h = int(std::lround(600 * scale));
+        return {r.x + (r.w - w) / 2, r.y + (r.h - h) / 2, scale};
+    }
+
+    // Waits until the text stands at the row and column.
+    bool wait_text(int row, int column, const std::string& text, std::chrono::milliseconds timeout = kPatience) {
+        return xdriver::wait_until(
+            [&] { return read_text(take_shot(x), placement(), row, column, int(text.size())) == text; }, timeout);
+    }
+
+    // Keyboard focus follows the pointer when no window manager runs.
+    void point_at_window() {
+        const Placement p = placement();
+        xdriver::move_pointer(x.display(), p.sx(790), p.sy(590));
+    }
+
+    xdriver::XServer& x;
+    std::string folder;
+    std::unique_ptr<xdriver::Process> process;
+    Window window = 0;
+};

@@ -1,0 +1,46 @@
+// screen_reader.cpp -- the game's picture read back from a screenshot (see screen_reader.h).
+#include "screen_reader.h"
+
+#include <algorithm>
+#include <set>
+
+#include "../glyph_match.h"
+
+uint32_t palette_rgb(int index) { return screen::kPalette[index & 0xFF]; }
+
+int palette_index(uint32_t rgb) {
+    for (int i = 0; i < 256; ++i)
+        if (screen::kPalette[i] == rgb) return i;
+    return -1;
+}
+
+namespace {
+
+bool lit(uint32_t rgb) {
+    // Scaled pictures blend at cell edges; the middle of a pixel is clearly lit or clearly black.
+    return ((rgb >> 16) & 0xFF) > 0x30 || ((rgb >> 8) & 0xFF) > 0x30 || (rgb & 0xFF) > 0x30;
+}
+
+}  // namespace
+
+std::string read_text(const Shot& shot, const Placement& p, int row, int column, int length) {
+    std::string text;
+    for (int k = column; k < column + length; ++k) {
+        uint8_t rows[8] = {};
+        for (int dy = 0; dy < 8; ++dy)
+            for (int dx = 0; dx < 8; ++dx)
+                if (lit(surface_colour(shot, p, (k - 1) * 8 + dx, (row - 1) * 8 + dy)))
+                    rows[dy] |= static_cast<uint8_t>(0x80 >> dx);
+        const int code = match_glyph(rows);
+        text += code < 0 ? '?' : static_cast<char>(code);
+    }
+    return text;
+}
+
+std::vector<uint32_t> cell_colours(const Shot& shot, const Placement& p, int row, int column, int length) {
+    std::set<uint32_t> colours;
+    for (int y = (row - 1) * 8; y < row * 8; ++y)
+        for (int x = (column - 1) * 8; x < (column - 1 + length) * 8; ++x)
+            colours.insert(surface_colour(shot, p, x, y));
+    return {colours.begin(), colours.end()};
+}

@@ -1,0 +1,37 @@
+// screen_reader.h -- the game's picture read back from a screenshot of the X server.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Shot {
+    std::vector<uint32_t> rgb;  // 0xRRGGBB, row-major
+    int width = 0, height = 0;
+    uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+};
+
+// Where the 800 x 600 picture lies on the screen: its top-left corner and its scale.
+struct Placement {
+    int left = 0, top = 0;
+    double scale = 1.0;
+    // The screen pixel nearest the middle of surface pixel (x, y).
+    int sx(int x) const { return left + static_cast<int>((x + 0.5) * scale); }
+    int sy(int y) const { return top + static_cast<int>((y + 0.5) * scale); }
+};
+
+// The colour shown for surface pixel (x, y).
+inline uint32_t surface_colour(const Shot& shot, const Placement& p, int x, int y) {
+    return shot.at(p.sx(x), p.sy(y));
+}
+
+// The colour of a palette index, and the palette index of an exact colour (or -1).
+uint32_t palette_rgb(int index);
+int palette_index(uint32_t rgb);
+
+// The text in a row of cells (counted from 1), each cell matched against the font; a pixel counts
+// as set when it is not black. '?' for a cell that matches no glyph.
+std::string read_text(const Shot& shot, const Placement& p, int row, int column, int length);
+
+// The distinct colours inside the cells of a row of text.
+std::vector<uint32_t> cell_colours(const Shot& shot, const Placement& p, int row, int column, int length);

@@ -1,0 +1,107 @@
+// A small X11 driver for end-to-end tests: runs a private Xvfb (optionally with
+// openbox), starts programs on it, feeds real input through XTest and reads the
+// screen back.
+//
+// Xlib.h is deliberately not included here: its macros (Bool, None, Status, ...)
+// break googletest's ::testing::Bool() when included before gtest.h. Files that
+// need Xlib themselves should include <gtest/gtest.h> first.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Same declarations as <X11/Xlib.h>, so both may be included in either order.
+typedef struct _XDisplay Display;
+typedef unsigned long Window;
+
+namespace xdriver {
+
+// An Xvfb server on a free display number, optionally with openbox managing it.
+// Throws std::runtime_error if the server or window manager does not come up.
+class XServer {
+ public:
+  XServer(int width, int height, bool with_window_manager);
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  std::string display_name() const { return name_; }  // e.g. ":57"
+  Display* display() { return dpy_; }                  // the driver's own connection
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // The root window as 0xRRGGBB values, row-major, width() * height().
+  std::vector<uint32_t> screenshot();
+
+ private:
+  void shutdown();
+  int width_, height_;
+  std::string name_;
+  std::string wm_dir_;  // holds openbox's start-up marker file
+  Display* dpy_ = nullptr;
+  pid_t xvfb_ = -1;
+  pid_t wm_ = -1;
+};
+
+// A child process started with fork/exec. DISPLAY is set to `display`, or
+// removed from the environment when `display` is empty. stdin is /dev/null;
+// stdout and stderr are inherited so the program's messages land in the test log.
+class Process {
+ public:
+  Process(const std::string& path, const std::string& workdir, const std::string& display,
+          const std::vector<std::string>& args = {},
+          const std::vector<std::pair<std::string, std::string>>& env = {});
+  ~Process();  // SIGKILL and reap if still running
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool running();
+  // Waits up to `timeout` for the exit. On exit returns true and sets exit_code
+  // to the exit status, or to -signal when the process was killed by a signal.
+  bool wait_exit(std::chrono::milliseconds timeout, int& exit_code);
+  void signal(int sig);
+
+ private:
+  bool reap(bool block);
+  pid_t pid_ = -1;
+  std::optional<int> exit_code_;  // set once reaped
+};
+
+// The window (searched through the whole tree, so reparenting window managers
+// are fine) whose WM_NAME or _NET_WM_NAME equals `title`; 0 when there is none.
+Window find_window(Display* dpy, const std::string& title);
+// Waits until such a window exists and is viewable; 0 on timeout.
+Window wait_window(Display* dpy, const std::string& title, std::chrono::milliseconds timeout);
+
+// The window's inner area in root coordinates.
+struct Rect {
+  int x, y, w, h;
+};
+Rect window_rect(Display* dpy, Window w);
+
+// Real input through XTest; each call is synced with the server before returning.
+// Keysym names as in XStringToKeysym: "Return", "Escape", "plus", "Up", "a", ...
+// Shift is held automatically for keysyms on the shifted level of their key.
+void key(Display* dpy, const std::string& keysym_name);
+// Presses all keys in order and releases them in reverse, e.g. {"Alt_L", "Return"}.
+void key_combo(Display* dpy, const std::vector<std::string>& keysym_names);
+void move_pointer(Display* dpy, int x, int y);  // root coordinates
+void button(Display* dpy, int button, bool press);
+// Sends WM_DELETE_WINDOW, as a window manager does for the close box.
+void request_close(Display* dpy, Window w);
+
+// Polls `cond` every 20 ms until it holds or `timeout` passes; returns the last result.
+bool wait_until(const std::function<bool()>& cond, std::chrono::milliseconds timeout);
+
+// Writes an 8-bit RGB PNG from 0xRRGGBB pixels. Returns false on I/O error.
+bool write_png(const std::string& path, const std::vector<uint32_t>& rgb, int width, int height);
+
+}  // namespace xdriver

@@ -1,0 +1,182 @@
+// keys_test.cpp -- the key queue, and the translation of SDL and terminal input into key codes.
+#include "headless_fixture.h"
+#include "screen/sdl_keys.h"
+#include "screen/terminal_keys.h"
+
+using namespace screen;
+
+using KeyQueueTest = Headless;
+
+TEST_F(KeyQueueTest, ASixteenthKeyPushesTheOldestOut) {
+    for (int i = 1; i <= 16; ++i) headless::press(std::string(1, char('a' + i - 1)));
+    for (int i = 2; i <= 16; ++i) EXPECT_EQ(poll_key(), std::string(1, char('a' + i - 1)));
+    EXPECT_EQ(poll_key(), "");
+}
+
+TEST_F(KeyQueueTest, ExtendedKeysArriveAsTwoCharacters) {
+    headless::press("\xFFH");
+    EXPECT_EQ(poll_key(), "\xFFH");
+}
+
+TEST_F(KeyQueueTest, WaitEndsAtOnceOnAKeyThatCameSinceTheLastPollAndLeavesItQueued) {
+    headless::press("\x1b");
+    int sleeps = 0;
+    headless::on_sleep([&](int) { ++sleeps; });
+    wait_key();
+    EXPECT_EQ(sleeps, 0);
+    EXPECT_EQ(poll_key(), "\x1b");
+}
+
+TEST_F(KeyQueueTest, AKeyQueuedBeforeThePollDoesNotEndTheWait) {
+    headless::press("a");
+    headless::press("b");
+    EXPECT_EQ(poll_key(), "a");  // clears the mark; "b" stays queued
+    int sleeps = 0;
+    headless::on_sleep([&](int ms) {
+        EXPECT_EQ(ms, 50);
+        if (++sleeps == 3) headless::press("c");
+    });
+    wait_key();
+    EXPECT_EQ(sleeps, 3);
+    EXPECT_EQ(poll_key(), "b");
+    EXPECT_EQ(poll_key(), "c");
+}
+
+TEST_F(KeyQueueTest, TwoWaitsInARowNeedTwoKeys) {
+    int sleeps = 0;
+    headless::on_sleep([&](int) {
+        if (++sleeps % 2 == 0) headless::press(sleeps == 2 ? "x" : "y");
+    });
+    wait_key();
+    wait_key();
+    EXPECT_EQ(sleeps, 4);
+    EXPECT_EQ(poll_key(), "x");
+    EXPECT_EQ(poll_key(), "y");
+}
+
+TEST_F(KeyQueueTest, SleepLeavesPendingKeysAndTheirMarkAlone) {
+    headless::press("q");
+    sleep_ms(10);
+    EXPECT_EQ(headless::slept_ms(), 10);
+    int sleeps = 0;
+    headless::on_sleep([&](int) { ++sleeps; });
+    wait_key();  // the mark is still set
+    EXPECT_EQ(sleeps, 0);
+    EXPECT_EQ(poll_key(), "q");
+}
+
+namespace {
+
+SDL_KeyboardEvent press(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod = KMOD_NONE, bool repeat = false) {
+    SDL_KeyboardEvent e{};
+    e.type = SDL_KEYDOWN;
+    e.state = SDL_PRESSED;
+    e.repeat = repeat;
+    e.keysym.sym = sym;
+    e.keysym.scancode = scancode;
+    e.keysym.mod = mod;
+    return e;
+}
+
+}  // namespace
+
+TEST(SdlKeys, PressesWithoutTextQueueTheirCodes) {
+    struct Case {
+        const char* name;
+        SDL_KeyboardEvent event;
+        uint16_t key;
+    };
+    const Case cases[] = {
+        {"Enter", press(SDLK_RETURN, SDL_SCANCODE_RETURN), 13},
+        {"keypad Enter", press(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER), 13},
+        {"Escape", press(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), 27},
+        {"Backspace", press(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE), 8},
+        {"Tab", press(SDLK_TAB, SDL_SCANCODE_TAB), 9},
+        {"Ctrl+A", press(SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL), 1},
+        {"Ctrl+Z", press(SDLK_z, SDL_SCANCODE_Z, KMOD_RCTRL), 26},
+        {"Up", press(SDLK_UP, SDL_SCANCODE_UP), kExtended | 72},
+        {"Down", press(SDLK_DOWN, SDL_SCANCODE_DOWN), kExtended | 80},
+        {"F1", press(SDLK_F1, SDL_SCANCODE_F1), kExtended | 59},
+        {"Shift+F1", press(SDLK_F1, SDL_SCANCODE_F1, KMOD_LSHIFT), kExtended | 84},
+        {"F12", press(SDLK_F12, SDL_SCANCODE_F12), kExtended | 134},
+        {"Delete", press(SDLK_DELETE, SDL_SCANCODE_DELETE), kExtended | 83},
+        {"keypad 8 without Num Lock", press(SDLK_KP_8, SDL_SCANCODE_KP_8), kExtended | 72},
+        {"key repeat", press(SDLK_UP, SDL_SCANCODE_UP, KMOD_NONE, true), kExtended | 72},
+        // Nothing for these:
+        {"F10", press(SDLK_F10, SDL_SCANCODE_F10), 0},
+        {"Shift alone", press(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT), 0},
+        {"Caps Lock", press(SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK), 0},
+        {"Alt+Up", press(SDLK_UP, SDL_SCANCODE_UP, KMOD_LALT), 0},
+        {"Alt+Escape", press(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_LALT), 0},
+        {"Alt+F4", press(SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT), 0},
+        {"a letter (its text follows)", press(SDLK_a, SDL_SCANCODE_A), 0},
+        {"keypad 8 with Num Lock (its text follows)", press(SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_NUM), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(key_from_press(c.event), c.key) << c.name;
+}
+
+TEST(SdlKeys, AltEnterSwitchesTheDisplayAndIsNoKey) {
+    EXPECT_TRUE(is_display_switch(press(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT)));
+    EXPECT_TRUE(is_display_switch(press(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_RALT)));
+    EXPECT_FALSE(is_display_switch(press(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, true)));
+    EXPECT_FALSE(is_display_switch(press(SDLK_RETURN, SDL_SCANCODE_RETURN)));
+    EXPECT_EQ(key_from_press(press(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT)), 0);
+}
+
+TEST(SdlKeys, TextBecomesCodePage437Characters) {
+    struct Case {
+        const char* text;
+        Uint16 mod;
+        std::vector<uint16_t> keys;
+    };
+    const Case cases[] = {
+        {"+", KMOD_LSHIFT, {43}},
+        {"-", KMOD_NONE, {45}},
+        {"a", KMOD_NONE, {'a'}},
+        {"ä", KMOD_NONE, {132}},
+        {"ß", KMOD_NONE, {225}},
+        {"é", KMOD_NONE, {130}},   // from a dead key and a letter
+        {"@", KMOD_RALT, {64}},    // AltGr characters count
+        {"x", KMOD_LALT, {}},      // with Alt held: nothing
+        {"€", KMOD_NONE, {}},      // not in the code page
+        {"ab", KMOD_NONE, {'a', 'b'}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keys_from_text(c.text, c.mod), c.keys) << c.text;
+}
+
+TEST(TerminalKeysTest, BytesAndSequencesBecomeKeys) {
+    struct Case {
+        std::string bytes;
+        std::vector<uint16_t> keys;  // after a flush
+    };
+    const Case cases[] = {
+        {"+-", {43, 45}},
+        {"\r", {13}},
+        {"\n", {13}},
+        {"\x1b", {27}},
+        {"\x7f", {8}},
+        {"\x1b[A", {kExtended | 72}},
+        {"\x1bOP", {kExtended | 59}},
+        {"\x1b[21~", {}},  // F10 gives nothing
+        {"\x1b[5~x", {kExtended | 73, 'x'}},
+        {"\xc3\xa4", {132}},
+        {"\x1bx", {}},  // Alt+x
+        {"\xff\xfe", {}},
+    };
+    for (const Case& c : cases) {
+        TerminalKeys parser;
+        std::vector<uint16_t> keys;
+        parser.feed(c.bytes.data(), c.bytes.size(), keys);
+        parser.flush(keys);
+        EXPECT_EQ(keys, c.keys) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(TerminalKeysTest, ASequenceSplitAcrossReadsIsStillOneKey) {
+    TerminalKeys parser;
+    std::vector<uint16_t> keys;
+    parser.feed("\x1b", 1, keys);
+    EXPECT_TRUE(parser.pending());
+    parser.feed("[B", 2, keys);
+    EXPECT_EQ(keys, std::vector<uint16_t>{kExtended | 80});
+}
