@@ -21,4 +21,6 @@ bench:
 	@scripts/setup.sh test
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DMORVALTREK_TESTS=ON > /dev/null
 	@cmake --build $(BUILD) -j
-	$(BUILD)/bench/screen_bench
+	xvfb-run -a -s "-screen 0 800x600x24" $(BUILD)/bench/screen_bench \
+		--benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	$(BUILD)/bench/game_speed

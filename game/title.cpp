@@ -47,19 +47,23 @@ void draw_texts(int32_t level) {
 
 }  // namespace
 
+void draw_title_column(int32_t x, int32_t colour, int32_t level) {
+    // Rows from 1: row 0 keeps its black, and the write at 600 falls off the surface.
+    for (int32_t y = 1; y <= 600; ++y)
+        screen::set_pixel(float(x), float(y), static_cast<int32_t>(std::floor(random_unit() * 256)));
+    screen::set_color(colour);
+    draw_texts(level);
+}
+
 int32_t run_title_screen() {
     int32_t level = 0;
     std::string key;
     for (;;) {
         // The colour runs through the fifteen non-black text colours, one per sweep of the noise.
         for (int32_t colour = 1; colour <= 15; ++colour) {
+            // Columns from 1: column 0 keeps its black, and column 800 falls off the surface.
             for (int32_t x = 1; x <= 800; ++x) {
-                // Columns and rows from 1: column 0 and row 0 keep their black, and the writes at
-                // 800 and 600 fall off the surface.
-                for (int32_t y = 1; y <= 600; ++y)
-                    screen::set_pixel(float(x), float(y), static_cast<int32_t>(std::floor(random_unit() * 256)));
-                screen::set_color(colour);
-                draw_texts(level);
+                draw_title_column(x, colour, level);
                 key = screen::poll_key();
                 if (key == "+") ++level;
                 if (key == "-") --level;

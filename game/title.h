@@ -9,4 +9,7 @@ namespace game {
 // and 0 when the player left with Escape.
 int32_t run_title_screen();
 
+// One column of the title: its noise from row 1 down, then the texts in the colour.
+void draw_title_column(int32_t x, int32_t colour, int32_t level);
+
 }  // namespace game

@@ -5,6 +5,7 @@
 // keeps the mouse state. The window surface path is used rather than a renderer: without a GPU
 // a renderer means software OpenGL at about 2 ms a pass, the surface path a small fraction of that.
 #include <SDL.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -234,6 +235,12 @@ bool start_sdl() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    // With no display SDL falls back to drivers that show nothing; the terminal does better.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+        SDL_Quit();
+        return false;
+    }
     d.window = SDL_CreateWindow(program_name().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 kWidth, kHeight, 0);
     if (!d.window) {
@@ -277,6 +284,9 @@ void display_thread() {
 }
 
 bool sdl_open() {
+    // The game thread paces the line with 10 ms sleeps; the kernel's default timer slack of 50 us
+    // would add to every one of them.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     d.stopping = false;
     d.start_result = 0;
     d.repaint_all = true;

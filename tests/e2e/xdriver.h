@@ -36,6 +36,7 @@ class XServer {
   Display* display() { return dpy_; }                  // the driver's own connection
   int width() const { return width_; }
   int height() const { return height_; }
+  pid_t server_pid() const { return xvfb_; }  // for CPU measures of the X server
 
   // The root window as 0xRRGGBB values, row-major, width() * height().
   std::vector<uint32_t> screenshot();
