@@ -251,6 +251,13 @@ bool start_sdl() {
     SDL_DisableScreenSaver();
     SDL_ShowCursor(SDL_ENABLE);
     SDL_StartTextInput();
+    // A window learns of the pointer only when it enters; it may be outside from the start.
+    int px = 0, py = 0, wx = 0, wy = 0;
+    SDL_GetGlobalMouseState(&px, &py);
+    SDL_GetWindowPosition(d.window, &wx, &wy);
+    const bool inside = px >= wx && px < wx + kWidth && py >= wy && py < wy + kHeight;
+    std::lock_guard guard(g_screen.lock);
+    g_screen.mouse.pointer_inside = d.full_screen || inside;
     return true;
 }
 
