@@ -1,9 +1,14 @@
 // game_speed.cpp -- the real game under Xvfb, measured from outside the process.
 //
-// Steps a second: the head's row is read off the screen at the start and the end of a window of
-// five seconds. CPU: user and system time from /proc, of the game (both its threads) and of the X
-// server, over the same window. Then the same CPU measure with the game at rest at a prompt.
+// Steps a second: the level points shown in the status line shrink by a known rule every step, so
+// the number read off the screen at the start and the end of a five-second window tells how many
+// steps were taken, wherever the line went. CPU: user and system time from /proc, of the game
+// (both its threads) and of the X server, over the same window. Then the same CPU measure with the
+// game at rest at a prompt. Beside it, a bare loop of 10 ms sleeps shows what this machine allows.
+#include <sys/prctl.h>
 #include <unistd.h>
+
+#include <future>
 
 #include <cstdio>
 #include <fstream>
@@ -11,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "game/steering.h"
 #include "screen_reader.h"
 #include "xdriver.h"
 
@@ -35,12 +41,23 @@ double cpu_seconds(pid_t pid) {
 
 Shot shot(xdriver::XServer& x) { return {x.screenshot(), x.width(), x.height()}; }
 
-// The lowest white pixel of column 400: the head of a line falling straight down.
-int head_row(xdriver::XServer& x) {
-    const Shot s = shot(x);
-    for (int y = 599; y >= 0; --y)
-        if (s.at(400, y) == 0xFFFFFF) return y;
+// The number of steps taken so far, from the level points in the status line; -1 when unreadable.
+int steps_taken(xdriver::XServer& x) {
+    const std::string text = read_text(shot(x), Placement{}, 5, 1, 24);
+    if (text.rfind(" levelpunkte: ", 0) != 0) return -1;
+    const long shown = std::atol(text.c_str() + 14);
+    int32_t points = 1000000000;
+    for (int step = 1; step <= 1661; ++step)
+        if ((points = game::decay(points)) == shown) return step;
     return -1;
+}
+
+// How many bare 10 ms sleeps (with the game's timer slack) fit into the window.
+int bare_sleeps(Clock::time_point end) {
+    prctl(PR_SET_TIMERSLACK, 1UL);
+    int count = 0;
+    for (; Clock::now() < end; ++count) std::this_thread::sleep_for(10ms);
+    return count;
 }
 
 }  // namespace
@@ -57,17 +74,19 @@ int main() {
     xdriver::wait_until([&] { return read_text(shot(x), p, 20, 30, 4) == "Pexa"; }, 20s);
     xdriver::key(x.display(), "Return");
     xdriver::wait_until([&] { return read_text(shot(x), p, 2, 1, 10) == " Highscore"; }, 20s);
-    xdriver::wait_until([&] { return head_row(x) >= 1; }, 20s);
-    // The pointer rests over the window; no rail is drawn, so the line falls straight down.
-    const int first_row = head_row(x);
+    xdriver::wait_until([&] { return steps_taken(x) >= 1; }, 20s);
+    const int first_step = steps_taken(x);
     const auto start = Clock::now();
     const double game_cpu0 = cpu_seconds(game.pid()), x_cpu0 = cpu_seconds(x.server_pid());
+    auto reference = std::async(std::launch::async, bare_sleeps, start + 5s);
     std::this_thread::sleep_until(start + 5s);  // a measuring window, not a wait for the game
-    const int last_row = head_row(x);
+    const int last_step = steps_taken(x);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const int sleeps = reference.get();
     const double game_cpu = cpu_seconds(game.pid()) - game_cpu0, x_cpu = cpu_seconds(x.server_pid()) - x_cpu0;
-    std::printf("running: %.1f steps/s over %.2f s (rows %d to %d)\n", (last_row - first_row) / seconds, seconds,
-                first_row, last_row);
+    if (first_step < 0 || last_step < 0) std::printf("running: the status line could not be read\n");
+    std::printf("running: %.1f steps/s over %.2f s (steps %d to %d); a bare 10 ms sleep loop: %.1f/s\n",
+                (last_step - first_step) / seconds, seconds, first_step, last_step, sleeps / 5.0);
     std::printf("running: CPU %.1f %% of a core (game %.1f %%, X server %.1f %%)\n",
                 100 * (game_cpu + x_cpu) / seconds, 100 * game_cpu / seconds, 100 * x_cpu / seconds);
 
