@@ -1,0 +1,1 @@
+# install.cmake -- what `cmake --install` puts where, and the Debian package.

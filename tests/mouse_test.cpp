@@ -1,0 +1,47 @@
+// mouse_test.cpp -- what a mouse reading reports, and when it fails.
+#include "headless_fixture.h"
+
+using namespace screen;
+
+namespace {
+
+struct Reading {
+    int32_t x = 7, y = 7, wheel = 7, buttons = 7, clip = 7;
+    bool ok = false;
+    bool operator==(const Reading&) const = default;
+};
+
+Reading read() {
+    Reading r;
+    r.ok = query_mouse(r.x, r.y, r.wheel, r.buttons, r.clip);
+    return r;
+}
+
+Reading reading(int32_t x, int32_t y, int32_t wheel, int32_t buttons) { return {x, y, wheel, buttons, 0, true}; }
+const Reading kFailed{-1, -1, -1, -1, -1, false};
+
+}  // namespace
+
+using MouseTest = Headless;
+
+TEST_F(MouseTest, ReportsThePositionWheelAndButtonsOrFailsWithMinusOneEverywhere) {
+    EXPECT_EQ(read(), reading(0, 0, 0, 0)) << "before any movement";
+    headless::turn_wheel(-3);
+    headless::set_mouse(120, 80, 3);
+    EXPECT_EQ(read(), reading(120, 80, -3, 3));
+    headless::turn_wheel(1);
+    EXPECT_EQ(read(), reading(120, 80, -2, 3));
+
+    headless::set_focus(false);
+    EXPECT_EQ(read(), kFailed);
+    headless::set_focus(true);  // buttons cleared on the way back; the wheel count resumes
+    EXPECT_EQ(read(), reading(120, 80, -2, 0));
+
+    headless::set_pointer_inside(false);
+    EXPECT_EQ(read(), kFailed);
+    headless::set_pointer_inside(true);
+    EXPECT_EQ(read(), reading(120, 80, -2, 0));
+
+    close_screen();
+    EXPECT_EQ(read(), kFailed);
+}
