@@ -1,26 +1,54 @@
 # The two commands of the quick start: `make run` plays, `make test` runs every test.
 # Both install what is missing first, and rebuild only what changed.
 BUILD := build
+JOBS := $(shell nproc)
+CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) > /dev/null
+SAN := $(CURDIR)/tests/sanitizers
+ASAN_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
 
-.PHONY: run test bench
+.PHONY: run test bench sanitize fuzz package soak
 
 run:
 	@scripts/setup.sh run
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DMORVALTREK_TESTS=OFF
-	@cmake --build $(BUILD) --target morvaltrek -j
+	@test -f $(BUILD)/CMakeCache.txt || $(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=OFF)
+	@cmake --build $(BUILD) --target morvaltrek -j $(JOBS)
 	$(BUILD)/morvaltrek
 
 test:
 	@scripts/setup.sh test
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DMORVALTREK_TESTS=ON > /dev/null
-	@cmake --build $(BUILD) -j
+	@$(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=ON)
+	@cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure
+
+# The unit and end-to-end tests with AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# tests of the two threads with ThreadSanitizer. Any report fails the run.
+sanitize:
+	@scripts/setup.sh test
+	@$(call CONFIGURE,build-asan,RelWithDebInfo,-DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)")
+	@cmake --build build-asan -j $(JOBS) --target unit_tests e2e_tests morvaltrek
+	LSAN_OPTIONS=suppressions=$(SAN)/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --test-dir build-asan --output-on-failure
+	@$(call CONFIGURE,build-tsan,RelWithDebInfo,-DCMAKE_CXX_FLAGS=-fsanitize=thread)
+	@cmake --build build-tsan -j $(JOBS) --target unit_tests e2e_tests morvaltrek
+	build-tsan/tests/unit_tests --gtest_filter='Threads*:KeyQueue*'
+	build-tsan/tests/e2e_tests
+
+# A short run of each fuzz target; FUZZ_SECONDS=600 for a long one.
+FUZZ_SECONDS := 30
+fuzz:
+	@scripts/setup.sh fuzz
+	fuzz/run.sh $(FUZZ_SECONDS)
+
+# The Debian package, built and checked: installed, started without a display, removed.
+package:
+	@scripts/setup.sh package
+	tools/check_deb.sh build-pkg
 
 # The speed measures; not part of the tests.
 bench:
 	@scripts/setup.sh test
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DMORVALTREK_TESTS=ON > /dev/null
-	@cmake --build $(BUILD) -j
+	@$(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=ON)
+	@cmake --build $(BUILD) -j $(JOBS)
 	xvfb-run -a -s "-screen 0 800x600x24" $(BUILD)/bench/screen_bench \
 		--benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	$(BUILD)/bench/game_speed

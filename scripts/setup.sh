@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# setup.sh -- installs what the game (and, with "test", its tests) needs on Debian or Ubuntu.
-# Only missing packages are installed, so a second run does nothing.
+# setup.sh -- installs what the game needs on Debian or Ubuntu: "run" to play, "test" for the tests,
+# "fuzz" for the fuzzers, "package" to build the .deb. Only missing packages are installed, so a
+# second run does nothing.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libsdl2-dev)
-if [ "${1:-run}" = test ]; then
+case "${1:-run}" in
+  run) ;;
   # Xvfb, openbox and XTest for the end-to-end tests; x11-xserver-utils for xset.
-  packages+=(libgtest-dev libbenchmark-dev xvfb openbox xdotool libx11-dev libxtst-dev x11-xserver-utils)
-fi
+  test) packages+=(libgtest-dev libbenchmark-dev xvfb openbox xdotool libx11-dev libxtst-dev x11-xserver-utils) ;;
+  fuzz) packages+=(clang libclang-rt-dev) ;;
+  # dpkg-shlibdeps (dpkg-dev, which calls file) works out the package's dependencies.
+  package) packages+=(dpkg-dev file gzip) ;;
+  *) echo "usage: $0 run|test|fuzz|package" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

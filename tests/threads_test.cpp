@@ -1,0 +1,98 @@
+// threads_test.cpp -- the game thread drawing and polling while a second thread presents and feeds
+// input, as the display's thread does. Run under ThreadSanitizer it shows any unguarded access.
+#include <atomic>
+#include <thread>
+
+#include "game/steering.h"
+#include "game/title.h"
+#include "headless_fixture.h"
+#include "screen/picture.h"
+#include "screen/state.h"
+
+using namespace screen;
+
+namespace {
+
+// What the display's thread does to the shared state: take changed rows, queue keys in order,
+// move the mouse and the focus.
+class FakeDisplay {
+public:
+    explicit FakeDisplay(int keys) : keys_(keys) {
+        for (int i = 0; i < 256; ++i) colours_[i] = kPalette[i];
+        picture_.configure(800, 600, colours_);
+        out_.resize(800 * 600);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~FakeDisplay() {
+        stop_ = true;
+        thread_.join();
+    }
+    bool done() const { return sent_.load() == keys_; }
+
+private:
+    void run() {
+        std::vector<RowSpan> spans;
+        for (int pass = 0; !stop_; ++pass) {
+            {
+                std::lock_guard guard(g_screen.lock);
+                if (g_screen.any_row_changed) {
+                    picture_.take_rows(g_screen.pixels.data(), g_screen.row_changed.data());
+                    g_screen.any_row_changed = false;
+                }
+                if (sent_ < keys_ && pass % 3 == 0) queue_key_locked(static_cast<uint16_t>(1 + sent_++ % 200));
+                g_screen.mouse.x = pass % 800, g_screen.mouse.y = pass % 600;
+                g_screen.mouse.buttons = pass % 2 ? 2 : 0;  // never the left button alone: no rails
+                g_screen.mouse.focus = pass % 7 != 0;
+            }
+            picture_.draw(out_.data(), 800, spans);
+            std::this_thread::yield();
+        }
+    }
+
+    const int keys_;
+    std::atomic<int> sent_{0};
+    std::atomic<bool> stop_{false};
+    uint32_t colours_[256];
+    Picture picture_;
+    std::vector<uint32_t> out_;
+    std::thread thread_;
+};
+
+}  // namespace
+
+using ThreadsTest = Headless;
+
+TEST_F(ThreadsTest, KeysArriveInOrderWhileTheGameDrawsAndPolls) {
+    std::vector<int> polled;
+    {
+        FakeDisplay display(600);
+        game::set_random_source([] { return 0.5; });
+        for (int32_t x = 1; !display.done() || polled.size() < 5; x = x % 800 + 1) {
+            game::draw_title_column(x, 1 + x % 15, 1);
+            const std::string key = poll_key();
+            if (!key.empty()) polled.push_back(static_cast<unsigned char>(key[0]));
+            int32_t mx, my, wheel, buttons, clip;
+            query_mouse(mx, my, wheel, buttons, clip);
+        }
+    }
+    for (std::string key = poll_key(); !key.empty(); key = poll_key()) polled.push_back(static_cast<unsigned char>(key[0]));
+    // Keys 1, 2, 3 ... came in order; a full queue may have dropped some, never reordered them.
+    ASSERT_FALSE(polled.empty());
+    for (size_t i = 1; i < polled.size(); ++i) {
+        const int step = (polled[i] - polled[i - 1] + 200) % 200;
+        EXPECT_GT(step, 0) << "at " << i;
+    }
+}
+
+TEST_F(ThreadsTest, StepsOfTheLineRunBesideThePresentation) {
+    FakeDisplay display(0);
+    game::GameState s;
+    s.level = 1;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        s.levelpunkte = 1000000000;
+        s.head_x = 400, s.head_y = 0, s.direction = game::Direction::unten;
+        const game::LevelOutcome outcome = game::run_steering_loop(s);
+        EXPECT_TRUE(outcome == game::LevelOutcome::lost || outcome == game::LevelOutcome::won);
+        clear_screen();
+    }
+}
