@@ -1,0 +1,324 @@
+// faults_e2e.cpp -- the real program when things go wrong: kills during a save, files it may not
+// write, end signals mid-game, no display at all, and a flood of keys.
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <poll.h>
+
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "e2e_common.h"
+
+namespace {
+
+const std::string kGoodbye = " Das Programm wird jetzt mit einer belibigen Taste beendet. . .";
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string names_in(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    std::string out;
+    for (const std::string& n : names) out += n + " ";
+    return out;
+}
+
+// Starts level 1 from the title screen and waits for its header.
+void start_level(RunningGame& game) {
+    game.point_at_window();
+    ASSERT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
+    xdriver::key(game.x.display(), "Return");
+    ASSERT_TRUE(game.wait_text(2, 1, " Highscore:"));
+}
+
+struct ScreenSaver {
+    int timeout, interval, prefer_blanking, allow_exposures;
+    bool operator==(const ScreenSaver&) const = default;
+};
+
+}  // namespace
+
+// Xlib only here, after gtest, for the screen-saver setting.
+#include <X11/Xlib.h>
+
+namespace {
+
+ScreenSaver screen_saver(Display* d) {
+    ScreenSaver s{};
+    XGetScreenSaver(d, &s.timeout, &s.interval, &s.prefer_blanking, &s.allow_exposures);
+    return s;
+}
+
+}  // namespace
+
+// A stored high score below zero is beaten by a game quit at once with 0 points: the quickest
+// way to a save. The program is killed at spread-out moments from the Escape on, so that kills
+// land before, during and after the save and in the key wait behind it.
+TEST(FaultsEndToEnd, AKillAtAnyPointOfASaveLeavesAWholeLine) {
+    xdriver::XServer x(800, 600, false);
+    std::mt19937 random(12345);
+    int saved = 0;
+    for (int run = 0; run < 50; ++run) {
+        RunningGame game(x);
+        write_file(game.folder + "/highscore", "-5\r\n");
+        start_level(game);
+        xdriver::key(x.display(), "Escape");
+        // Fault injection, not a wait: the kill comes 0 to 40 ms after the Escape.
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+        game.process->signal(SIGKILL);
+        int code = 0;
+        ASSERT_TRUE(game.process->wait_exit(kPatience, code));
+        const std::string content = read_file(game.folder + "/highscore");
+        EXPECT_TRUE(content == "-5\r\n" || content == "0\r\n") << "run " << run << ": " << testing::PrintToString(content);
+        saved += content == "0\r\n";
+    }
+    // Not a requirement, but the spread should have caught both sides of the save.
+    std::printf("kills after the save: %d of 50\n", saved);
+}
+
+TEST(FaultsEndToEnd, FilesThePlayerProtectedAreLeftAlone) {
+    xdriver::XServer x(800, 600, false);
+    {
+        // A read-only high-score file: the message and the wait come all the same.
+        RunningGame game(x);
+        const std::string file = game.folder + "/highscore";
+        write_file(file, "-5\r\n");
+        chmod(file.c_str(), 0444);
+        start_level(game);
+        xdriver::key(x.display(), "Escape");
+        EXPECT_TRUE(game.wait_text(7, 1, "Highscore geknackt ;)"));
+        xdriver::key(x.display(), "space");
+        EXPECT_TRUE(game.wait_text(8, 1, kGoodbye));
+        xdriver::key(x.display(), "space");
+        int code = -1;
+        ASSERT_TRUE(game.process->wait_exit(kPatience, code));
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(read_file(file), "-5\r\n");
+        EXPECT_EQ(names_in(game.folder), "highscore ");
+    }
+    {
+        // A directory named "highscore" reads as 0 and is never touched.
+        RunningGame game(x);
+        std::filesystem::create_directory(game.folder + "/highscore");
+        write_file(game.folder + "/highscore/mine", "keep");
+        start_level(game);
+        EXPECT_TRUE(game.wait_text(2, 1, " Highscore:   0"));
+        xdriver::key(x.display(), "Escape");
+        EXPECT_TRUE(game.wait_text(7, 1, kGoodbye));
+        xdriver::key(x.display(), "space");
+        int code = -1;
+        ASSERT_TRUE(game.process->wait_exit(kPatience, code));
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(read_file(game.folder + "/highscore/mine"), "keep");
+        EXPECT_EQ(names_in(game.folder + "/highscore"), "mine ");
+    }
+}
+
+TEST(FaultsEndToEnd, AFolderThatTakesNoNewFilesStillGetsTheNewScore) {
+    // Root may create files anywhere, so the game runs as an ordinary user here.
+    xdriver::XServer x(800, 600, false);
+    const std::string folder = fresh_folder();
+    const std::string file = folder + "/highscore";
+    write_file(file, "-5\r\n");
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    {
+        xdriver::Process process("/usr/bin/setpriv", folder, x.display_name(),
+                                 {"--reuid=65534", "--regid=65534", "--clear-groups", MORVALTREK_BIN});
+        const Window window = xdriver::wait_window(x.display(), "morvaltrek", kPatience);
+        ASSERT_NE(window, 0u);
+        xdriver::move_pointer(x.display(), 790, 590);
+        const Placement p{};
+        auto shows = [&](int row, int column, const std::string& text) {
+            return xdriver::wait_until(
+                [&] { return read_text(Shot{x.screenshot(), 800, 600}, p, row, column, int(text.size())) == text; }, kPatience);
+        };
+        ASSERT_TRUE(shows(20, 30, "Pexa"));
+        xdriver::key(x.display(), "Return");
+        ASSERT_TRUE(shows(2, 1, " Highscore:  -5"));
+        xdriver::key(x.display(), "Escape");
+        EXPECT_TRUE(shows(7, 1, "Highscore geknackt ;)"));
+        xdriver::key(x.display(), "space");
+        EXPECT_TRUE(shows(8, 1, kGoodbye));
+        xdriver::key(x.display(), "space");
+        int code = -1;
+        ASSERT_TRUE(process.wait_exit(kPatience, code));
+        EXPECT_EQ(code, 0);
+    }
+    EXPECT_EQ(read_file(file), "0\r\n");
+    EXPECT_EQ(names_in(folder), "highscore ");
+    chmod(folder.c_str(), 0755);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(FaultsEndToEnd, EndSignalsDuringALevelGiveTheDisplayBack) {
+    xdriver::XServer x(800, 600, false);
+    XSetScreenSaver(x.display(), 300, 60, PreferBlanking, AllowExposures);
+    const ScreenSaver before = screen_saver(x.display());
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        RunningGame game(x);
+        start_level(game);
+        game.process->signal(sig);
+        int code = -1;
+        ASSERT_TRUE(game.process->wait_exit(kPatience, code)) << strsignal(sig);
+        EXPECT_EQ(code, 0) << strsignal(sig);
+        EXPECT_TRUE(xdriver::wait_until([&] { return xdriver::find_window(x.display(), "morvaltrek") == 0; }, kPatience));
+        EXPECT_EQ(screen_saver(x.display()), before) << strsignal(sig);
+        EXPECT_EQ(names_in(game.folder), "") << "an end signal is no quit: nothing is saved";
+    }
+}
+
+TEST(FaultsEndToEnd, AFloodOfKeysKeepsOnlyTheNewest) {
+    xdriver::XServer x(800, 600, false);
+    RunningGame game(x);
+    start_level(game);
+    // A hundred keys in one burst, Escape last: it is among the newest fifteen, which are kept,
+    // so the steps take them one by one and the last quits.
+    for (int i = 0; i < 99; ++i) xdriver::key(x.display(), std::string(1, char('a' + i % 26)));
+    xdriver::key(x.display(), "Escape");
+    EXPECT_TRUE(game.wait_text(7, 1, kGoodbye));
+    xdriver::key(x.display(), "space");
+    int code = -1;
+    ASSERT_TRUE(game.process->wait_exit(kPatience, code));
+    EXPECT_EQ(code, 0);
+}
+
+namespace {
+
+// The game in a pseudo-terminal with no display: what it writes, and keys typed into it.
+class TerminalGame {
+public:
+    explicit TerminalGame(const std::string& folder) {
+        winsize size{24, 80, 0, 0};
+        pid_ = forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ == 0) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            if (chdir(folder.c_str()) == 0) execl(MORVALTREK_BIN, MORVALTREK_BIN, nullptr);
+            _exit(127);
+        }
+        tcgetattr(master_, &before_);
+    }
+    ~TerminalGame() {
+        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) kill(pid_, SIGKILL), waitpid(pid_, nullptr, 0);
+        close(master_);
+    }
+    // Reads what the game wrote until the text appears.
+    bool wait_for(const std::string& text) {
+        return xdriver::wait_until([&] {
+            drain();
+            return output_.find(text, seen_) != std::string::npos;
+        }, kPatience);
+    }
+    void type(const std::string& keys) {
+        seen_ = output_.size();
+        ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+    }
+    bool wait_exit(int& code) {
+        const bool ended = xdriver::wait_until([&] {
+            drain();
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            pid_ = -1;
+            return true;
+        }, kPatience);
+        drain();
+        return ended;
+    }
+    bool terminal_restored() {
+        termios now{};
+        tcgetattr(master_, &now);
+        return now.c_lflag == before_.c_lflag && now.c_iflag == before_.c_iflag &&
+               output_.rfind("\x1b[?1049l") != std::string::npos && output_.rfind("\x1b[?25h") != std::string::npos;
+    }
+
+private:
+    void drain() {
+        char buffer[4096];
+        for (;;) {
+            pollfd pfd{master_, POLLIN, 0};
+            if (poll(&pfd, 1, 0) <= 0) return;
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) return;
+            output_.append(buffer, size_t(n));
+        }
+    }
+    int master_ = -1;
+    pid_t pid_ = -1;
+    termios before_{};
+    std::string output_;
+    size_t seen_ = 0;
+};
+
+double cpu_seconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stod(field);
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace
+
+TEST(FaultsEndToEnd, WithoutADisplayTheGameRunsInTheTerminal) {
+    const std::string folder = fresh_folder();
+    {
+        TerminalGame game(folder);
+        ASSERT_TRUE(game.wait_for("Pexa presentiert"));
+        ASSERT_TRUE(game.wait_for("Level : 1"));
+        game.type("+");
+        EXPECT_TRUE(game.wait_for("Level : 2"));
+        game.type("\r");
+        EXPECT_TRUE(game.wait_for(" level: 2"));
+        game.type("\x1b");
+        EXPECT_TRUE(game.wait_for("Das Programm wird jetzt"));
+        game.type(" ");
+        int code = -1;
+        ASSERT_TRUE(game.wait_exit(code));
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(game.terminal_restored());
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(FaultsEndToEnd, WithoutADisplayAndWithInputClosedTheGameDoesNotSpin) {
+    const std::string folder = fresh_folder();
+    xdriver::Process game(MORVALTREK_BIN, folder, "");  // standard input is /dev/null
+    // Measured over two seconds of the title screen: a spinning loop would take the whole core.
+    ASSERT_TRUE(xdriver::wait_until([&] { return cpu_seconds(game.pid()) >= 0 && game.running(); }, kPatience));
+    const double start = cpu_seconds(game.pid());
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(2s);  // the measuring window
+    const double used = (cpu_seconds(game.pid()) - start) /
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_TRUE(game.running());
+    EXPECT_LT(used, 0.25) << "share of a core";
+    game.signal(SIGTERM);
+    int code = -1;
+    ASSERT_TRUE(game.wait_exit(kPatience, code));
+    EXPECT_EQ(code, 0);
+    std::filesystem::remove_all(folder);
+}
