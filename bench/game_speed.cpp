@@ -25,19 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double cpu_seconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) stime = std::stol(field);
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
 
 Shot shot(xdriver::XServer& x) { return {x.screenshot(), x.width(), x.height()}; }
 
@@ -77,13 +64,13 @@ int main() {
     xdriver::wait_until([&] { return steps_taken(x) >= 1; }, 20s);
     const int first_step = steps_taken(x);
     const auto start = Clock::now();
-    const double game_cpu0 = cpu_seconds(game.pid()), x_cpu0 = cpu_seconds(x.server_pid());
+    const double game_cpu0 = xdriver::cpu_seconds(game.pid()), x_cpu0 = xdriver::cpu_seconds(x.server_pid());
     auto reference = std::async(std::launch::async, bare_sleeps, start + 5s);
     std::this_thread::sleep_until(start + 5s);  // a measuring window, not a wait for the game
     const int last_step = steps_taken(x);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const int sleeps = reference.get();
-    const double game_cpu = cpu_seconds(game.pid()) - game_cpu0, x_cpu = cpu_seconds(x.server_pid()) - x_cpu0;
+    const double game_cpu = xdriver::cpu_seconds(game.pid()) - game_cpu0, x_cpu = xdriver::cpu_seconds(x.server_pid()) - x_cpu0;
     if (first_step < 0 || last_step < 0) std::printf("running: the status line could not be read\n");
     std::printf("running: %.1f steps/s over %.2f s (steps %d to %d); a bare 10 ms sleep loop: %.1f/s\n",
                 (last_step - first_step) / seconds, seconds, first_step, last_step, sleeps / 5.0);
@@ -94,13 +81,13 @@ int main() {
     xdriver::wait_until([&] { return read_text(shot(x), p, 7, 1, 5) == "LOSER"; }, 30s);
     xdriver::wait_until([&] { return read_text(shot(x), p, 8, 1, 3) == "Mit"; }, 30s);
     const auto rest = Clock::now();
-    const double rest_cpu0 = cpu_seconds(game.pid()), rest_x0 = cpu_seconds(x.server_pid());
+    const double rest_cpu0 = xdriver::cpu_seconds(game.pid()), rest_x0 = xdriver::cpu_seconds(x.server_pid());
     std::this_thread::sleep_until(rest + 5s);
     const double rest_seconds = std::chrono::duration<double>(Clock::now() - rest).count();
     std::printf("at rest: CPU %.2f %% of a core (game %.2f %%, X server %.2f %%)\n",
-                100 * (cpu_seconds(game.pid()) - rest_cpu0 + cpu_seconds(x.server_pid()) - rest_x0) / rest_seconds,
-                100 * (cpu_seconds(game.pid()) - rest_cpu0) / rest_seconds,
-                100 * (cpu_seconds(x.server_pid()) - rest_x0) / rest_seconds);
+                100 * (xdriver::cpu_seconds(game.pid()) - rest_cpu0 + xdriver::cpu_seconds(x.server_pid()) - rest_x0) / rest_seconds,
+                100 * (xdriver::cpu_seconds(game.pid()) - rest_cpu0) / rest_seconds,
+                100 * (xdriver::cpu_seconds(x.server_pid()) - rest_x0) / rest_seconds);
     std::string cleanup = std::string("rm -rf ") + folder;
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }

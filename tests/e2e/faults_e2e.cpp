@@ -48,6 +48,15 @@ void start_level(RunningGame& game) {
     ASSERT_TRUE(game.wait_text(2, 1, " Highscore:"));
 }
 
+// The closing message on its row; one more key ends the program with exit code 0.
+void expect_goodbye(RunningGame& game, int row) {
+    EXPECT_TRUE(game.wait_text(row, 1, kGoodbye));
+    xdriver::key(game.x.display(), "space");
+    int code = -1;
+    ASSERT_TRUE(game.process->wait_exit(kPatience, code));
+    EXPECT_EQ(code, 0);
+}
+
 struct ScreenSaver {
     int timeout, interval, prefer_blanking, allow_exposures;
     bool operator==(const ScreenSaver&) const = default;
@@ -105,11 +114,7 @@ TEST(FaultsEndToEnd, FilesThePlayerProtectedAreLeftAlone) {
         xdriver::key(x.display(), "Escape");
         EXPECT_TRUE(game.wait_text(7, 1, "Highscore geknackt ;)"));
         xdriver::key(x.display(), "space");
-        EXPECT_TRUE(game.wait_text(8, 1, kGoodbye));
-        xdriver::key(x.display(), "space");
-        int code = -1;
-        ASSERT_TRUE(game.process->wait_exit(kPatience, code));
-        EXPECT_EQ(code, 0);
+        expect_goodbye(game, 8);
         EXPECT_EQ(read_file(file), "-5\r\n");
         EXPECT_EQ(names_in(game.folder), "highscore ");
     }
@@ -121,11 +126,7 @@ TEST(FaultsEndToEnd, FilesThePlayerProtectedAreLeftAlone) {
         start_level(game);
         EXPECT_TRUE(game.wait_text(2, 1, " Highscore:   0"));
         xdriver::key(x.display(), "Escape");
-        EXPECT_TRUE(game.wait_text(7, 1, kGoodbye));
-        xdriver::key(x.display(), "space");
-        int code = -1;
-        ASSERT_TRUE(game.process->wait_exit(kPatience, code));
-        EXPECT_EQ(code, 0);
+        expect_goodbye(game, 7);
         EXPECT_EQ(read_file(game.folder + "/highscore/mine"), "keep");
         EXPECT_EQ(names_in(game.folder + "/highscore"), "mine ");
     }
@@ -194,11 +195,7 @@ TEST(FaultsEndToEnd, AFloodOfKeysKeepsOnlyTheNewest) {
     // so the steps take them one by one and the last quits.
     for (int i = 0; i < 99; ++i) xdriver::key(x.display(), std::string(1, char('a' + i % 26)));
     xdriver::key(x.display(), "Escape");
-    EXPECT_TRUE(game.wait_text(7, 1, kGoodbye));
-    xdriver::key(x.display(), "space");
-    int code = -1;
-    ASSERT_TRUE(game.process->wait_exit(kPatience, code));
-    EXPECT_EQ(code, 0);
+    expect_goodbye(game, 7);
 }
 
 namespace {
@@ -269,17 +266,6 @@ private:
     size_t seen_ = 0;
 };
 
-double cpu_seconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i == 14 || i == 15) ticks += std::stod(field);
-    return ticks / double(sysconf(_SC_CLK_TCK));
-}
 
 }  // namespace
 
@@ -308,11 +294,11 @@ TEST(FaultsEndToEnd, WithoutADisplayAndWithInputClosedTheGameDoesNotSpin) {
     const std::string folder = fresh_folder();
     xdriver::Process game(MORVALTREK_BIN, folder, "");  // standard input is /dev/null
     // Measured over two seconds of the title screen: a spinning loop would take the whole core.
-    ASSERT_TRUE(xdriver::wait_until([&] { return cpu_seconds(game.pid()) >= 0 && game.running(); }, kPatience));
-    const double start = cpu_seconds(game.pid());
+    ASSERT_TRUE(xdriver::wait_until([&] { return xdriver::cpu_seconds(game.pid()) >= 0 && game.running(); }, kPatience));
+    const double start = xdriver::cpu_seconds(game.pid());
     const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(2s);  // the measuring window
-    const double used = (cpu_seconds(game.pid()) - start) /
+    const double used = (xdriver::cpu_seconds(game.pid()) - start) /
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_TRUE(game.running());
     EXPECT_LT(used, 0.25) << "share of a core";

@@ -99,6 +99,9 @@ void button(Display* dpy, int button, bool press);
 // Sends WM_DELETE_WINDOW, as a window manager does for the close box.
 void request_close(Display* dpy, Window w);
 
+// User and system time a process has used so far, in seconds, from /proc.
+double cpu_seconds(pid_t pid);
+
 // Polls `cond` every 20 ms until it holds or `timeout` passes; returns the last result.
 bool wait_until(const std::function<bool()>& cond, std::chrono::milliseconds timeout);
 
