@@ -54,6 +54,9 @@ void TerminalKeys::finish_sequence(std::vector<uint16_t>& keys) {
 void TerminalKeys::feed(const char* bytes, size_t length, std::vector<uint16_t>& keys) {
     for (size_t i = 0; i < length; ++i) {
         const char ch = bytes[i];
+        // A broken UTF-8 character (a Latin-1 terminal's "ä", say) must not swallow the keys after it.
+        if (!pending_.empty() && pending_[0] != '\x1b' && (static_cast<unsigned char>(ch) & 0xC0) != 0x80)
+            pending_.clear();
         if (!pending_.empty() && pending_[0] == '\x1b') {
             pending_.push_back(ch);
             if (pending_.size() > 8) pending_.clear();  // no sequence is that long: drop it

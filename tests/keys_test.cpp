@@ -162,6 +162,8 @@ TEST(TerminalKeysTest, BytesAndSequencesBecomeKeys) {
         {"\xc3\xa4", {132}},
         {"\x1bx", {}},  // Alt+x
         {"\xff\xfe", {}},
+        {"\xe4\r+", {13, 43}},                 // a Latin-1 byte does not swallow what follows
+        {"\xc3\x1b[A", {kExtended | 72}},
     };
     for (const Case& c : cases) {
         TerminalKeys parser;
