@@ -52,7 +52,7 @@ std::string program_name() {
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     std::string name = length > 0 ? std::string(path, static_cast<size_t>(length)) : "morvaltrek";
     name = name.substr(name.find_last_of('/') + 1);
-    const size_t dot = name.find('.');
+    const size_t dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
