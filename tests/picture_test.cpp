@@ -1,0 +1,113 @@
+// picture_test.cpp -- the surface turned into display pixels: one to one, by whole pixels, and
+// sharp bilinear, and only the rows that changed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "screen/picture.h"
+
+using namespace screen;
+
+namespace {
+
+// Colours whose channels tell the index apart: blue = index, green = 255 - index.
+uint32_t colour_of_index(int i) { return uint32_t(255 - i) << 8 | uint32_t(i); }
+
+struct Display {
+    Display(int w, int h) : width(w), height(h), pixels(size_t(w) * h, 0xDEADBEEF) {
+        uint32_t colours[256];
+        for (int i = 0; i < 256; ++i) colours[i] = colour_of_index(i);
+        picture.configure(w, h, colours);
+    }
+    void show(const std::vector<uint8_t>& surface) {
+        picture.take_all(surface.data());
+        picture.draw(pixels.data(), width, spans);
+    }
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
+
+    int width, height;
+    std::vector<uint32_t> pixels;
+    Picture picture;
+    std::vector<RowSpan> spans;
+};
+
+std::vector<uint8_t> pattern() {
+    std::vector<uint8_t> surface(800 * 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) surface[size_t(y) * 800 + x] = uint8_t((x * 7 + y * 13) % 256);
+    return surface;
+}
+
+}  // namespace
+
+TEST(Picture, OneToOneShowsEveryPixelAndThenOnlyTheChangedRows) {
+    Display d(800, 600);
+    std::vector<uint8_t> surface = pattern();
+    d.show(surface);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) ASSERT_EQ(d.at(x, y), colour_of_index(surface[size_t(y) * 800 + x])) << x << "," << y;
+
+    surface[10 * 800 + 5] = 200;
+    bool changed[600] = {};
+    changed[10] = true;
+    d.picture.take_rows(surface.data(), changed);
+    EXPECT_FALSE(changed[10]);  // the mark is taken
+    d.picture.draw(d.pixels.data(), d.width, d.spans);
+    ASSERT_EQ(d.spans.size(), 1u);
+    EXPECT_EQ(d.spans[0].first, 10);
+    EXPECT_EQ(d.spans[0].count, 1);
+    EXPECT_EQ(d.at(5, 10), colour_of_index(200));
+
+    d.picture.draw(d.pixels.data(), d.width, d.spans);
+    EXPECT_TRUE(d.spans.empty()) << "nothing changed, nothing shown";
+}
+
+TEST(Picture, AWholeNumberScaleRepeatsPixels) {
+    Display d(1600, 1200);
+    const std::vector<uint8_t> surface = pattern();
+    d.show(surface);
+    for (int y = 0; y < 1200; y += 7)
+        for (int x = 0; x < 1600; ++x) ASSERT_EQ(d.at(x, y), colour_of_index(surface[size_t(y / 2) * 800 + x / 2])) << x << "," << y;
+}
+
+TEST(Picture, OtherScalesStaySharpAndFillTheHeightCentred) {
+    Display d(1920, 1080);  // 1.8 times: 1440 x 1080, 240 pixels of border each side
+    EXPECT_EQ(d.picture.left(), 240);
+    EXPECT_EQ(d.picture.width(), 1440);
+    EXPECT_EQ(d.picture.height(), 1080);
+    const std::vector<uint8_t> surface = pattern();
+    d.show(surface);
+    EXPECT_EQ(d.at(100, 500), colour_of_index(0));  // the border
+    EXPECT_EQ(d.at(1800, 500), colour_of_index(0));
+    for (int oy = 0; oy < 1080; oy += 5)
+        for (int ox = 0; ox < 1440; ++ox) {
+            // The source pixel under this display pixel's centre, and its neighbours.
+            const double sx = (ox + 0.5) / 1.8, sy = (oy + 0.5) / 1.8;
+            const int x = int(sx), y = int(sy);
+            const uint32_t c = d.at(240 + ox, oy);
+            const uint32_t own = colour_of_index(surface[size_t(y) * 800 + x]);
+            // Well inside a source pixel the colour is that pixel's own, unblended.
+            if (std::abs(sx - x - 0.5) < 0.2 && std::abs(sy - y - 0.5) < 0.2) {
+                ASSERT_EQ(c, own) << ox << "," << oy;
+            }
+            // Anywhere, each channel lies within the range of the 3 x 3 neighbourhood: no blur
+            // reaches further than the next pixel.
+            uint32_t lo = 255, hi = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = std::clamp(x + dx, 0, 799), ny = std::clamp(y + dy, 0, 599);
+                    const uint32_t b = colour_of_index(surface[size_t(ny) * 800 + nx]) & 0xFF;
+                    lo = std::min(lo, b), hi = std::max(hi, b);
+                }
+            ASSERT_GE(c & 0xFF, lo) << ox << "," << oy;
+            ASSERT_LE(c & 0xFF, hi) << ox << "," << oy;
+        }
+    // Sharp: along a row, about half the display pixels show a source pixel unblended and only
+    // the seams between them blend (a plain bilinear scale would blend nearly all of them).
+    int flat = 0;
+    for (int ox = 0; ox < 1440; ++ox)
+        flat += d.at(240 + ox, 0) == colour_of_index(surface[int((ox + 0.5) / 1.8)]);
+    EXPECT_GT(flat, 1440 * 4 / 10);
+}
