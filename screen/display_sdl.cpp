@@ -5,6 +5,8 @@
 // keeps the mouse state. The window surface path is used rather than a renderer: without a GPU
 // a renderer means software OpenGL at about 2 ms a pass, the surface path a small fraction of that.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -56,13 +58,29 @@ std::string program_name() {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// The window's size as the display has it. On X11 SDL reports the size it asked for at once,
+// whether or not a window manager granted it, so there the X server is asked itself.
+void real_size(int& w, int& h) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(d.window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        XWindowAttributes attributes;
+        XSync(info.info.x11.display, False);
+        if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) {
+            w = attributes.width, h = attributes.height;
+            return;
+        }
+    }
+    SDL_GetWindowSize(d.window, &w, &h);
+}
+
 // Waits until the window manager has given the window the size asked for.
 bool wait_for_size(int width, int height, std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         SDL_PumpEvents();
         int w = 0, h = 0;
-        SDL_GetWindowSize(d.window, &w, &h);
+        real_size(w, h);
         if (w == width && h == height) return true;
         if (Clock::now() >= deadline) return false;
         SDL_Delay(5);

@@ -4,7 +4,7 @@
 # second run does nothing.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libsdl2-dev)
+packages=(g++ cmake make pkg-config libsdl2-dev libx11-dev)
 case "${1:-run}" in
   run) ;;
   # Xvfb, openbox and XTest for the end-to-end tests; x11-xserver-utils for xset.

@@ -129,3 +129,15 @@ TEST(TitleEndToEnd, AltEnterSwitchesBetweenFullScreenAndWindow) {
     EXPECT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
     EXPECT_TRUE(game.process->running());
 }
+
+TEST(TitleEndToEnd, WithoutAWindowManagerALargeDisplayGetsAWindowOf800x600) {
+    // Full screen is asked for, but with nothing to grant it the window keeps its size.
+    xdriver::XServer x(1024, 768, false);
+    RunningGame game(x);
+    ASSERT_TRUE(xdriver::wait_until([&] {
+        const xdriver::Rect r = xdriver::window_rect(x.display(), game.window);
+        return r.w == 800 && r.h == 600;
+    }, kPatience));
+    // The picture fills the window one to one.
+    EXPECT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
+}
