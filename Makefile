@@ -44,6 +44,15 @@ package:
 	@scripts/setup.sh package
 	tools/check_deb.sh build-pkg
 
+# The long run, not part of the tests: a bot wins 20 levels in a row under Xvfb, then random keys
+# on the title screen for SOAK_SECONDS, with the game's memory watched throughout.
+SOAK_SECONDS := 600
+soak:
+	@scripts/setup.sh test
+	@$(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=ON)
+	@cmake --build $(BUILD) --target soak -j $(JOBS)
+	$(BUILD)/bench/soak $(SOAK_SECONDS)
+
 # The speed measures; not part of the tests.
 bench:
 	@scripts/setup.sh test

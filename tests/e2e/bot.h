@@ -103,15 +103,16 @@ Course foresee(Field field, Head head, int max_steps = 6000);
 struct Rail {
     std::vector<Point> corners;
     int lead = 0;      // steps from the planning state until the head comes next to the rail
-    int to_win = 0;    // steps until the replay wins
+    int to_win = 0;    // steps from the planning state until the replay wins
     int near_red = 0;  // red pixels next to the rail's sideways and upward parts
 };
 
-// The best rail found within `budget` that leads the head into the disc, replayed on `field`
-// from `head` and coming no closer to the head than `min_lead` steps. Straight or bent once or
-// twice at right angles, it starts on the head's own way (`course`), and rails that keep clear
-// of red pixels are tried first.
-std::optional<Rail> plan_rail(const Field& field, const Head& head, const Course& course, int min_lead,
+// The best rail found within `budget` that leads the head into the disc: straight stretches at
+// right angles, starting on the head's own way (`course`, on `field`) and coming next to the head
+// no sooner than `min_lead` steps on. It is searched pixel by pixel so that no red pixel can pull
+// the head off it, preferring rails that start soon, turn seldom and keep a pixel's room from red;
+// then the replay, with the rail painted in, must see the head run along it into the disc.
+std::optional<Rail> plan_rail(const Field& field, const Course& course, int min_lead,
                               std::chrono::milliseconds budget);
 
 // ---- The player at the real game.
@@ -121,7 +122,8 @@ public:
     Player(xdriver::XServer& x, std::function<Placement()> placement);
 
     Surface look();
-    bool wait_for(const std::function<bool(const Surface&)>& cond, std::chrono::milliseconds timeout);
+    bool wait_for(const std::function<bool(const Surface&)>& cond,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(20));
     const Surface& last() const { return last_; }
 
     void key(const std::string& name);
@@ -149,15 +151,13 @@ public:
     int rails_drawn() const { return rails_drawn_; }
 
 private:
-    struct Sighting {  // where the head is, found by what changed between two looks
-        Surface surface;
+    struct Sighting {  // the head and the picture it was found on
         Field field;
         Head head;
     };
     std::optional<Sighting> find_head(int level);
-    int progress(const Surface& s, const Course& course) const;
-    bool wait_steps(const Course& course, int from, int steps, int level);
-    bool lay(const Rail& rail, const Course& course, int level);
+    std::optional<Rail> plan(const Sighting& seen, const Course& course);
+    bool lay(const Rail& rail, const Sighting& seen, const Course& course, int level);
 
     xdriver::XServer& x_;
     std::function<Placement()> placement_;
