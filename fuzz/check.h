@@ -1,8 +1,12 @@
-// check.h -- the fuzz targets' assertion: a broken rule aborts, so libFuzzer keeps the input.
+// check.h -- what the fuzz targets share: an assertion that aborts, so libFuzzer keeps the input,
+// and the headless screen they draw on.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+
+#include "screen/headless.h"
 
 #define FUZZ_CHECK(condition)                                                               \
     do {                                                                                    \
@@ -11,3 +15,11 @@
             std::abort();                                                                   \
         }                                                                                   \
     } while (0)
+
+inline void open_screen_for_fuzzing() {
+    screen::headless::open();
+    // Opening took SIGINT, SIGTERM and SIGHUP for the game's orderly exit. Handing them back lets
+    // libFuzzer put in its own, so that an interrupted run stops with its statistics rather than
+    // as a target that exited.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+}

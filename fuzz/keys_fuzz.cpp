@@ -118,11 +118,7 @@ void sdl_keys(Input in, std::vector<uint16_t>& keys) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    screen::headless::open();
-    // Opening took SIGINT, SIGTERM and SIGHUP for the game's orderly exit. Handing them back lets
-    // libFuzzer put in its own, so that an interrupted run stops with its statistics rather than
-    // as a target that exited.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+    open_screen_for_fuzzing();
     return 0;
 }
 
