@@ -53,6 +53,14 @@ struct RunningGame {
             [&] { return read_text(take_shot(x), placement(), row, column, int(text.size())) == text; }, timeout);
     }
 
+    // Waits until the window's inner area has the size.
+    bool wait_size(int width, int height) {
+        return xdriver::wait_until([&] {
+            const xdriver::Rect r = xdriver::window_rect(x.display(), window);
+            return r.w == width && r.h == height;
+        }, kPatience);
+    }
+
     // Keyboard focus follows the pointer when no window manager runs.
     void point_at_window() {
         const Placement p = placement();

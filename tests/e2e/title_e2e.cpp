@@ -106,26 +106,17 @@ TEST(TitleEndToEnd, AltEnterSwitchesBetweenFullScreenAndWindow) {
     xdriver::XServer x(1600, 900, true);
     RunningGame game(x);
     // Full screen on a 16:9 display: the picture fills the height, 1.5 times, centred.
-    ASSERT_TRUE(xdriver::wait_until([&] {
-        const xdriver::Rect r = xdriver::window_rect(x.display(), game.window);
-        return r.w == 1600 && r.h == 900;
-    }, kPatience));
+    ASSERT_TRUE(game.wait_size(1600, 900));
     EXPECT_EQ(game.placement().left, 200);
     ASSERT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
 
     xdriver::key_combo(x.display(), {"Alt_L", "Return"});
-    ASSERT_TRUE(xdriver::wait_until([&] {
-        const xdriver::Rect r = xdriver::window_rect(x.display(), game.window);
-        return r.w == 800 && r.h == 600;
-    }, kPatience));
+    ASSERT_TRUE(game.wait_size(800, 600));
     EXPECT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
     EXPECT_TRUE(game.wait_text(35, 48, "Level : 1"));  // Alt+Enter was no Enter
 
     xdriver::key_combo(x.display(), {"Alt_L", "KP_Enter"});
-    ASSERT_TRUE(xdriver::wait_until([&] {
-        const xdriver::Rect r = xdriver::window_rect(x.display(), game.window);
-        return r.w == 1600 && r.h == 900;
-    }, kPatience));
+    ASSERT_TRUE(game.wait_size(1600, 900));
     EXPECT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
     EXPECT_TRUE(game.process->running());
 }
@@ -134,10 +125,7 @@ TEST(TitleEndToEnd, WithoutAWindowManagerALargeDisplayGetsAWindowOf800x600) {
     // Full screen is asked for, but with nothing to grant it the window keeps its size.
     xdriver::XServer x(1024, 768, false);
     RunningGame game(x);
-    ASSERT_TRUE(xdriver::wait_until([&] {
-        const xdriver::Rect r = xdriver::window_rect(x.display(), game.window);
-        return r.w == 800 && r.h == 600;
-    }, kPatience));
+    ASSERT_TRUE(game.wait_size(800, 600));
     // The picture fills the window one to one.
     EXPECT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
 }
