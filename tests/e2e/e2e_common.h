@@ -47,10 +47,14 @@ struct RunningGame {
         return {r.x + (r.w - w) / 2, r.y + (r.h - h) / 2, scale};
     }
 
+    // Whether the text stands at the row and column now.
+    bool shows(int row, int column, const std::string& text) {
+        return read_text(take_shot(x), placement(), row, column, int(text.size())) == text;
+    }
+
     // Waits until the text stands at the row and column.
     bool wait_text(int row, int column, const std::string& text, std::chrono::milliseconds timeout = kPatience) {
-        return xdriver::wait_until(
-            [&] { return read_text(take_shot(x), placement(), row, column, int(text.size())) == text; }, timeout);
+        return xdriver::wait_until([&] { return shows(row, column, text); }, timeout);
     }
 
     // Waits until the window's inner area has the size.

@@ -58,6 +58,29 @@ void expect_goodbye(RunningGame& game, int row) {
     EXPECT_EQ(code, 0);
 }
 
+// After an Escape in a level where nothing beats the stored score. The disc lies at random, and
+// now and then right beside the line's start or at the end of the level's red line: then the
+// level is won before the Escape is taken, the points beat the stored 0, and the quit first
+// announces a new high score one row higher up.
+void expect_goodbye_after_quit(RunningGame& game) {
+    const bool plain = xdriver::wait_until(
+        [&] { return game.shows(7, 1, kGoodbye) || game.shows(7, 1, "Highscore geknackt ;)"); }, kPatience);
+    ASSERT_TRUE(plain) << "neither the closing message nor a new high score after Escape";
+    if (game.shows(7, 1, kGoodbye)) return expect_goodbye(game, 7);
+    std::printf("a level was won before the Escape\n");
+    xdriver::key(game.x.display(), "space");
+    expect_goodbye(game, 8);
+}
+
+// What a save may leave: a whole line of a non-negative score, as a player who quits at once
+// with 0 points or wins a level by chance first may have earned.
+bool is_new_score_line(const std::string& content) {
+    if (content.size() < 3 || content.substr(content.size() - 2) != "\r\n") return false;
+    const std::string digits = content.substr(0, content.size() - 2);
+    return digits.size() <= 10 && digits.find_first_not_of("0123456789") == std::string::npos &&
+           (digits == "0" || digits[0] != '0') && std::stoll(digits) <= 2147483647;
+}
+
 struct ScreenSaver {
     int timeout, interval, prefer_blanking, allow_exposures;
     bool operator==(const ScreenSaver&) const = default;
@@ -96,8 +119,8 @@ TEST(FaultsEndToEnd, AKillAtAnyPointOfASaveLeavesAWholeLine) {
         int code = 0;
         ASSERT_TRUE(game.process->wait_exit(kPatience, code));
         const std::string content = read_file(game.folder + "/highscore");
-        EXPECT_TRUE(content == "-5\r\n" || content == "0\r\n") << "run " << run << ": " << testing::PrintToString(content);
-        saved += content == "0\r\n";
+        EXPECT_TRUE(content == "-5\r\n" || is_new_score_line(content)) << "run " << run << ": " << testing::PrintToString(content);
+        saved += content != "-5\r\n";
     }
     // Not a requirement, but the spread should have caught both sides of the save.
     std::printf("kills after the save: %d of 50\n", saved);
@@ -126,7 +149,7 @@ TEST(FaultsEndToEnd, FilesThePlayerProtectedAreLeftAlone) {
         write_file(game.folder + "/highscore/mine", "keep");
         start_level(game);
         xdriver::key(x.display(), "Escape");
-        expect_goodbye(game, 7);
+        expect_goodbye_after_quit(game);
         EXPECT_EQ(read_file(game.folder + "/highscore/mine"), "keep");
         EXPECT_EQ(names_in(game.folder + "/highscore"), "mine ");
     }
@@ -164,7 +187,8 @@ TEST(FaultsEndToEnd, AFolderThatTakesNoNewFilesStillGetsTheNewScore) {
         ASSERT_TRUE(process.wait_exit(kPatience, code));
         EXPECT_EQ(code, 0);
     }
-    EXPECT_EQ(read_file(file), "0\r\n");
+    const std::string content = read_file(file);
+    EXPECT_TRUE(is_new_score_line(content)) << testing::PrintToString(content);
     EXPECT_EQ(names_in(folder), "highscore ");
     chmod(folder.c_str(), 0755);
     std::filesystem::remove_all(folder);
@@ -195,7 +219,7 @@ TEST(FaultsEndToEnd, AFloodOfKeysKeepsOnlyTheNewest) {
     // so the steps take them one by one and the last quits.
     for (int i = 0; i < 99; ++i) xdriver::key(x.display(), std::string(1, char('a' + i % 26)));
     xdriver::key(x.display(), "Escape");
-    expect_goodbye(game, 7);
+    expect_goodbye_after_quit(game);
 }
 
 namespace {

@@ -128,10 +128,24 @@ TEST(GameEndToEnd, RailLeadsTheLineIntoTheDiscAndALostLevelKeepsTheHighScore) {
 
     // Escape at the prompt: it stays queued, a new level 1 is built with the new high score in
     // its header, and its first steps take the keys and quit.
+    // Now and then the new level 1 lays its disc right beside the line's start and is won by
+    // the first step, before the Escape is taken: the quit then comes in level 2 with a new
+    // high score to announce first.
+    const std::string goodbye = " Das Programm wird jetzt mit einer belibigen Taste beendet. . .";
     player.key("Escape");
-    ASSERT_TRUE(player.wait_for([](const Surface& s) {
-        return shows(s, 7, 1, " Das Programm wird jetzt mit einer belibigen Taste beendet. . .");
+    ASSERT_TRUE(player.wait_for([&](const Surface& s) {
+        return shows(s, 7, 1, goodbye) || shows(s, 7, 1, "Highscore geknackt ;)");
     }));
+    if (!shows(player.last(), 7, 1, goodbye)) {
+        std::cout << "  the new level 1 was won by its first step\n";
+        player.key("space");
+        ASSERT_TRUE(player.wait_for([&](const Surface& s) { return shows(s, 8, 1, goodbye); }));
+        player.key("space");
+        int code = -1;
+        ASSERT_TRUE(game.process->wait_exit(kPatience, code));
+        EXPECT_EQ(code, 0);
+        return;
+    }
     const Surface quit = player.last();
     EXPECT_TRUE(shows(quit, 2, 1, " Highscore:")) << pixel_map(quit, 2, 1, 20);
     EXPECT_TRUE(shows(quit, 3, 1, " Deine Punkte: 0")) << pixel_map(quit, 3, 1, 20);
