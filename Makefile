@@ -20,18 +20,24 @@ test:
 	@cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure
 
-# The unit and end-to-end tests with AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# tests of the two threads with ThreadSanitizer. Any report fails the run.
+# The unit tests, and the real program in the end-to-end tests, with AddressSanitizer and
+# UndefinedBehaviorSanitizer; then the tests of the two threads and the real program with
+# ThreadSanitizer. Any report fails the run. The end-to-end driver itself stays uninstrumented
+# (from the plain build): it plans rails against the clock.
 sanitize:
 	@scripts/setup.sh test
+	@$(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=ON)
+	@cmake --build $(BUILD) -j $(JOBS) --target e2e_tests
 	@$(call CONFIGURE,build-asan,RelWithDebInfo,-DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)")
-	@cmake --build build-asan -j $(JOBS) --target unit_tests e2e_tests morvaltrek
+	@cmake --build build-asan -j $(JOBS) --target unit_tests morvaltrek
 	LSAN_OPTIONS=suppressions=$(SAN)/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --test-dir build-asan --output-on-failure
+		ctest --test-dir build-asan --output-on-failure -E '^e2e$$'
+	LSAN_OPTIONS=suppressions=$(SAN)/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+		MORVALTREK_PROGRAM=$(CURDIR)/build-asan/morvaltrek $(BUILD)/tests/e2e_tests
 	@$(call CONFIGURE,build-tsan,RelWithDebInfo,-DCMAKE_CXX_FLAGS=-fsanitize=thread)
-	@cmake --build build-tsan -j $(JOBS) --target unit_tests e2e_tests morvaltrek
+	@cmake --build build-tsan -j $(JOBS) --target unit_tests morvaltrek
 	build-tsan/tests/unit_tests --gtest_filter='Threads*:KeyQueue*'
-	build-tsan/tests/e2e_tests
+	MORVALTREK_PROGRAM=$(CURDIR)/build-tsan/morvaltrek $(BUILD)/tests/e2e_tests
 
 # A short run of each fuzz target; FUZZ_SECONDS=600 for a long one.
 FUZZ_SECONDS := 30

@@ -16,6 +16,14 @@ using namespace std::chrono_literals;
 
 constexpr auto kPatience = 20s;  // generous: these machines are shared and may be slow
 
+// The program under test: the one built beside these tests, unless MORVALTREK_PROGRAM names
+// another build of it. The sanitizer builds use that: their instrumented game is driven by this
+// plain driver, whose screen reading and rail planning would be too slow when instrumented.
+inline std::string game_program() {
+    const char* other = std::getenv("MORVALTREK_PROGRAM");
+    return other && *other ? other : MORVALTREK_BIN;
+}
+
 inline Shot take_shot(xdriver::XServer& x) { return {x.screenshot(), x.width(), x.height()}; }
 
 // A fresh working folder, so the high-score file of one test never meets another's.
@@ -29,7 +37,7 @@ inline std::string fresh_folder() {
 struct RunningGame {
     RunningGame(xdriver::XServer& server, std::string dir = fresh_folder())
         : x(server), folder(std::move(dir)),
-          process(std::make_unique<xdriver::Process>(MORVALTREK_BIN, folder, x.display_name())) {
+          process(std::make_unique<xdriver::Process>(game_program(), folder, x.display_name())) {
         window = xdriver::wait_window(x.display(), "morvaltrek", kPatience);
         if (!window) throw std::runtime_error("the game's window did not appear");
     }

@@ -166,7 +166,7 @@ TEST(FaultsEndToEnd, AFolderThatTakesNoNewFilesStillGetsTheNewScore) {
     ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
     {
         xdriver::Process process("/usr/bin/setpriv", folder, x.display_name(),
-                                 {"--reuid=65534", "--regid=65534", "--clear-groups", MORVALTREK_BIN});
+                                 {"--reuid=65534", "--regid=65534", "--clear-groups", game_program()});
         const Window window = xdriver::wait_window(x.display(), "morvaltrek", kPatience);
         ASSERT_NE(window, 0u);
         xdriver::move_pointer(x.display(), 790, 590);
@@ -229,11 +229,12 @@ class TerminalGame {
 public:
     explicit TerminalGame(const std::string& folder) {
         winsize size{24, 80, 0, 0};
+        const std::string program = game_program();  // made before the fork: the child only execs
         pid_ = forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
-            if (chdir(folder.c_str()) == 0) execl(MORVALTREK_BIN, MORVALTREK_BIN, nullptr);
+            if (chdir(folder.c_str()) == 0) execl(program.c_str(), program.c_str(), nullptr);
             _exit(127);
         }
         tcgetattr(master_, &before_);
@@ -316,7 +317,7 @@ TEST(FaultsEndToEnd, WithoutADisplayTheGameRunsInTheTerminal) {
 
 TEST(FaultsEndToEnd, WithoutADisplayAndWithInputClosedTheGameDoesNotSpin) {
     const std::string folder = fresh_folder();
-    xdriver::Process game(MORVALTREK_BIN, folder, "");  // standard input is /dev/null
+    xdriver::Process game(game_program(), folder, "");  // standard input is /dev/null
     // Measured over two seconds of the title screen: a spinning loop would take the whole core.
     ASSERT_TRUE(xdriver::wait_until([&] { return xdriver::cpu_seconds(game.pid()) >= 0 && game.running(); }, kPatience));
     const double start = xdriver::cpu_seconds(game.pid());
