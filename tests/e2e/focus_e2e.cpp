@@ -3,9 +3,12 @@
 // While the game lacks the focus its mouse readings fail, so a left button held over it lays no
 // rail; when the focus comes back the buttons count as released until they are pressed again. A
 // player who clicks into another program and back must not find stray rails on the field.
+// Full screen, the picture stands still while another program has the focus (the game plays on
+// into its surface) and comes back whole with the focus.
 #include <cmath>
 #include <iostream>
 #include <optional>
+#include <thread>
 
 #include "bot.h"
 #include "e2e_common.h"
@@ -29,9 +32,13 @@ int new_red(const Surface& before, const Surface& now, int y) {
     return n;
 }
 
-// A small window of our own beside the game's, to hand the focus to.
-Window other_window(Display* d) {
-    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 900, 650, 60, 60, 0, 0, 0);
+// A small window of our own, to hand the focus to. Override-redirect keeps a window manager from
+// placing it elsewhere.
+Window other_window(Display* d, int x, int y) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const Window w = XCreateWindow(d, DefaultRootWindow(d), x, y, 40, 40, 0, CopyFromParent, InputOutput,
+                                   CopyFromParent, CWOverrideRedirect, &attributes);
     XMapWindow(d, w);
     XSync(d, False);
     xdriver::wait_until([&] {
@@ -44,6 +51,30 @@ Window other_window(Display* d) {
 void give_focus(Display* d, Window w) {
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
     XSync(d, False);
+}
+
+// Waits until level 1 has taken `count` more steps, each at least 10 ms: its points shrink by a
+// hundredth a step. False when the level ends or its points are hidden.
+bool wait_steps(bot::Player& player, int count) {
+    auto over = [&](const Surface& s) { return player.level_over(s, 1); };
+    std::optional<long long> start;
+    player.wait_for([&](const Surface& s) { return (start = bot::read_number(s, 5, 14)) || over(s); }, 5s);
+    if (!start || over(player.last())) return false;
+    const double goal = double(*start) * std::pow(0.99, count);
+    return player.wait_for([&](const Surface& s) {
+        const auto now = bot::read_number(s, 5, 14);
+        return over(s) || (now && double(*now) <= goal);
+    }) && !over(player.last());
+}
+
+// Starts level 1 from the title screen and gives the game the focus outright.
+bool start_level(RunningGame& game) {
+    game.point_at_window();
+    if (!game.wait_text(20, 30, "Pexa presentiert")) return false;
+    xdriver::key(game.x.display(), "Return");
+    if (!game.wait_text(5, 1, " levelpunkte:")) return false;
+    give_focus(game.x.display(), game.window);
+    return true;
 }
 
 struct Readings {
@@ -59,27 +90,11 @@ Readings play(xdriver::XServer& x, Window other) {
     RunningGame game(x);
     Display* d = x.display();
     bot::Player player(x, [&] { return game.placement(); });
-    if (!game.wait_size(800, 600)) return r;
-    game.point_at_window();
-    if (!game.wait_text(20, 30, "Pexa presentiert")) return r;
-    xdriver::key(d, "Return");
-    if (!game.wait_text(5, 1, " levelpunkte:")) return r;
-    give_focus(d, game.window);
+    if (!game.wait_size(800, 600) || !start_level(game)) return r;
     const Surface before = player.look();
 
     auto over = [&](const Surface& s) { return player.level_over(s, 1); };
-    // Waits until the game has taken `steps` more steps, each at least 10 ms: the points of the
-    // level shrink by a hundredth a step. False when the level ends or its points are hidden.
-    auto steps = [&](int count) {
-        std::optional<long long> start;
-        player.wait_for([&](const Surface& s) { return (start = bot::read_number(s, 5, 14)) || over(s); }, 5s);
-        if (!start || over(player.last())) return false;
-        const double goal = double(*start) * std::pow(0.99, count);
-        return player.wait_for([&](const Surface& s) {
-            const auto now = bot::read_number(s, 5, 14);
-            return over(s) || (now && double(*now) <= goal);
-        }) && !over(player.last());
-    };
+    auto steps = [&](int count) { return wait_steps(player, count); };
     auto point = [&](int px, int py) {
         const Placement p = game.placement();
         xdriver::move_pointer(d, p.sx(px), p.sy(py));
@@ -140,7 +155,7 @@ TEST(FocusEndToEnd, WithoutTheFocusNoRailIsLaidAndAButtonHeldAcrossItsReturnIsRe
     // A display larger than the window, and no window manager: the game gets a window of 800 x
     // 600 and our own window fits beside it.
     xdriver::XServer x(1024, 768, false);
-    const Window other = other_window(x.display());
+    const Window other = other_window(x.display(), 900, 650);
     std::optional<Readings> seen;
     for (int attempt = 1; attempt <= 5 && !seen; ++attempt) {
         const Readings r = play(x, other);
@@ -153,4 +168,67 @@ TEST(FocusEndToEnd, WithoutTheFocusNoRailIsLaidAndAButtonHeldAcrossItsReturnIsRe
     EXPECT_EQ(seen->away, 0) << "without the focus, nothing is laid";
     EXPECT_EQ(seen->back, 0) << "a button held since before the focus came back is released";
     EXPECT_GT(seen->pressed_again, 180) << "a new press lays rails again";
+}
+
+namespace {
+
+// Whether two pictures of the display agree everywhere.
+bool same(const Surface& a, const Surface& b) { return a.shot.rgb == b.shot.rgb; }
+
+enum class FullScreenRun { inconclusive, froze_and_came_back, kept_copying, lost_the_trail };
+
+// One attempt in a fresh game: the line falls down column 400 while another window has the
+// focus. Inconclusive when the level's red line turns it off that column or ends the level.
+FullScreenRun play_full_screen(xdriver::XServer& x, Window other) {
+    RunningGame game(x);
+    Display* d = x.display();
+    bot::Player player(x, [&] { return game.placement(); });
+    if (!game.wait_size(x.width(), x.height()) || !start_level(game) || !wait_steps(player, 20))
+        return FullScreenRun::inconclusive;
+
+    give_focus(d, other);
+    // The picture stands still: two looks a third of a second apart (over 30 steps) agree.
+    Surface frozen;
+    const bool froze = xdriver::wait_until([&] {
+        const Surface a = player.look();
+        std::this_thread::sleep_for(300ms);  // the span compared, not a wait for the game
+        frozen = player.look();
+        return same(a, frozen);
+    }, kPatience);
+    // Still copying, the picture would stand still only at the end of the level.
+    if (!froze || player.level_over(frozen, 1)) return FullScreenRun::kept_copying;
+    const int frozen_head = bot::head_row(frozen);
+    if (frozen_head < 20) return FullScreenRun::inconclusive;  // turned before the focus went
+
+    // Back with the focus, the whole surface shows again: the trail drawn meanwhile is there too,
+    // unbroken down column 400 from the top.
+    give_focus(d, game.window);
+    if (player.wait_for([&](const Surface& s) { return bot::head_row(s) >= frozen_head + 60; }, 5s))
+        return FullScreenRun::froze_and_came_back;
+    // The trail stops short. Either the line was turned off the column, and the trail goes on
+    // beside it, or rows drawn without the focus are missing below it.
+    const Surface now = player.last();
+    if (player.level_over(now, 1)) return FullScreenRun::inconclusive;
+    const int h = bot::head_row(now);
+    for (int dx = -1; dx <= 1; ++dx)
+        if (now.is(400 + dx, h + 1, bot::kWhite) || (dx != 0 && now.is(400 + dx, h, bot::kWhite)))
+            return FullScreenRun::inconclusive;
+    return FullScreenRun::lost_the_trail;
+}
+
+}  // namespace
+
+TEST(FocusEndToEnd, FullScreenWithoutTheFocusStopsCopyingAndShowsEverythingWhenItReturns) {
+    // Scale 2, so that every surface pixel shows in its true colour, with a border of 50 pixels
+    // on either side where our own window sits.
+    xdriver::XServer x(1700, 1200, true);
+    const Window other = other_window(x.display(), 0, 0);
+    FullScreenRun run = FullScreenRun::inconclusive;
+    for (int attempt = 1; attempt <= 5 && run == FullScreenRun::inconclusive; ++attempt) {
+        run = play_full_screen(x, other);
+        if (run == FullScreenRun::inconclusive) std::cout << "attempt " << attempt << ": the line left column 400, or the level ended\n";
+    }
+    ASSERT_NE(run, FullScreenRun::inconclusive) << "the line left column 400 early in five attempts";
+    EXPECT_NE(run, FullScreenRun::kept_copying) << "the picture went on changing without the focus";
+    EXPECT_NE(run, FullScreenRun::lost_the_trail) << "what was drawn without the focus did not show when it returned";
 }
