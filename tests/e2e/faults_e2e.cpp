@@ -10,6 +10,7 @@
 #include <poll.h>
 
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -266,6 +267,7 @@ public:
         drain();
         return ended;
     }
+    pid_t pid() const { return pid_; }
     bool terminal_restored() {
         termios now{};
         tcgetattr(master_, &now);
@@ -273,7 +275,7 @@ public:
                output_.rfind("\x1b[?1049l") != std::string::npos && output_.rfind("\x1b[?25h") != std::string::npos;
     }
 
-private:
+    // Takes in what the game wrote so far.
     void drain() {
         char buffer[4096];
         for (;;) {
@@ -284,6 +286,7 @@ private:
             output_.append(buffer, size_t(n));
         }
     }
+private:
     int master_ = -1;
     pid_t pid_ = -1;
     termios before_{};
@@ -315,18 +318,43 @@ TEST(FaultsEndToEnd, WithoutADisplayTheGameRunsInTheTerminal) {
     std::filesystem::remove_all(folder);
 }
 
-TEST(FaultsEndToEnd, WithoutADisplayAndWithInputClosedTheGameDoesNotSpin) {
-    const std::string folder = fresh_folder();
-    xdriver::Process game(game_program(), folder, "");  // standard input is /dev/null
-    // Measured over two seconds of the title screen: a spinning loop would take the whole core.
-    ASSERT_TRUE(xdriver::wait_until([&] { return xdriver::cpu_seconds(game.pid()) >= 0 && game.running(); }, kPatience));
-    const double start = xdriver::cpu_seconds(game.pid());
+namespace {
+
+// The share of a core that the process uses over two seconds, with `meanwhile` called every
+// 50 ms (to read what it writes, so that it never blocks on a full terminal).
+double core_share(pid_t pid, const std::function<void()>& meanwhile) {
+    const double start = xdriver::cpu_seconds(pid);
     const auto t0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(2s);  // the measuring window
-    const double used = (xdriver::cpu_seconds(game.pid()) - start) /
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    while (std::chrono::steady_clock::now() - t0 < 2s) {  // the measuring window
+        meanwhile();
+        std::this_thread::sleep_for(50ms);
+    }
+    return (xdriver::cpu_seconds(pid) - start) /
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+TEST(FaultsEndToEnd, WithoutADisplayAndWithInputClosedTheGameDoesNotSpin) {
+    // The title screen in a terminal whose input stays open, and with input closed from the
+    // start. A game that kept reading a closed input would take the whole core; one that stops
+    // reading it costs no more than the title's own drawing. The comparison holds for the
+    // sanitizer builds too, which draw several times slower.
+    const std::string folder = fresh_folder();
+    double open_input = 0;
+    {
+        TerminalGame game(folder);
+        ASSERT_TRUE(game.wait_for("Pexa presentiert"));
+        open_input = core_share(game.pid(), [&] { game.drain(); });
+    }
+    xdriver::Process game(game_program(), folder, "");  // standard input is /dev/null
+    ASSERT_TRUE(xdriver::wait_until([&] { return xdriver::cpu_seconds(game.pid()) > 0 && game.running(); }, kPatience));
+    const double closed_input = core_share(game.pid(), [] {});
+    std::printf("share of a core on the title screen: %.3f with input open, %.3f with input closed\n", open_input,
+                closed_input);
     EXPECT_TRUE(game.running());
-    EXPECT_LT(used, 0.25) << "share of a core";
+    EXPECT_LT(closed_input, 1.5 * open_input + 0.05);
+    EXPECT_LT(closed_input, 0.75);
     game.signal(SIGTERM);
     int code = -1;
     ASSERT_TRUE(game.wait_exit(kPatience, code));
