@@ -48,9 +48,16 @@ Window other_window(Display* d, int x, int y) {
     return w;
 }
 
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
+// A window that is gone or not yet shown can't take the focus; the default handler would end the
+// whole test program on that error.
 void give_focus(Display* d, Window w) {
+    XSync(d, False);
+    const XErrorHandler before = XSetErrorHandler(ignore_error);
     XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
     XSync(d, False);
+    XSetErrorHandler(before);
 }
 
 // Waits until level 1 has taken `count` more steps, each at least 10 ms: its points shrink by a
@@ -67,19 +74,26 @@ bool wait_steps(bot::Player& player, int count) {
     }) && !over(player.last());
 }
 
-// Starts level 1 from the title screen and gives the game the focus outright.
+// Gives the new game the focus outright (an attempt given up half way may have left it with our
+// own window) and starts level 1 from the title screen.
 bool start_level(RunningGame& game) {
     game.point_at_window();
+    give_focus(game.x.display(), game.window);
     if (!game.wait_text(20, 30, "Pexa presentiert")) return false;
     xdriver::key(game.x.display(), "Return");
-    if (!game.wait_text(5, 1, " levelpunkte:")) return false;
-    give_focus(game.x.display(), game.window);
-    return true;
+    return game.wait_text(5, 1, " levelpunkte:");
 }
 
 struct Readings {
     bool level_ran = false;  // level 1 went on to the end with its status readable
+    std::string stopped;     // otherwise, where the attempt was given up
     int focused = 0, away = 0, back = 0, pressed_again = 0;
+};
+
+// Lets go of the left button however an attempt ends, so that the next game starts without it.
+struct ButtonReleaser {
+    Display* d;
+    ~ButtonReleaser() { xdriver::button(d, 1, false); }
 };
 
 // One attempt in a fresh game. The level is laid out at random: its red line may lead the line
@@ -89,7 +103,9 @@ Readings play(xdriver::XServer& x, Window other) {
     Readings r;
     RunningGame game(x);
     Display* d = x.display();
+    const ButtonReleaser releaser{d};
     bot::Player player(x, [&] { return game.placement(); });
+    r.stopped = "at the start of the level";
     if (!game.wait_size(800, 600) || !start_level(game)) return r;
     const Surface before = player.look();
 
@@ -107,6 +123,7 @@ Readings play(xdriver::XServer& x, Window other) {
     constexpr int kSettle = 100;
 
     // With the focus, the held button lays a rail.
+    r.stopped = "with the focus";
     if (!steps(kSettle)) return r;
     point(kLeft, kRowFocused);
     if (!steps(5)) return r;
@@ -119,6 +136,7 @@ Readings play(xdriver::XServer& x, Window other) {
     // Another window takes the focus. The pointer still lies over the game, and a press there
     // reaches it, but its readings fail.
     give_focus(d, other);
+    r.stopped = "without the focus";
     if (!steps(kSettle)) return r;
     xdriver::button(d, 1, false);
     point(kLeft, kRowAway);
@@ -129,6 +147,7 @@ Readings play(xdriver::XServer& x, Window other) {
 
     // The focus comes back with that press still held: it counts as released.
     give_focus(d, game.window);
+    r.stopped = "with the focus back";
     if (!steps(kSettle)) return r;
     point(kLeft, kRowBack);
     sweep(kRowBack);
@@ -136,6 +155,7 @@ Readings play(xdriver::XServer& x, Window other) {
     r.back = new_red(before, player.last(), kRowBack);
 
     // A new press lays rails again.
+    r.stopped = "after a new press";
     xdriver::button(d, 1, false);
     point(kLeft, kRowPressedAgain);
     if (!steps(5)) return r;
@@ -160,7 +180,7 @@ TEST(FocusEndToEnd, WithoutTheFocusNoRailIsLaidAndAButtonHeldAcrossItsReturnIsRe
     for (int attempt = 1; attempt <= 5 && !seen; ++attempt) {
         const Readings r = play(x, other);
         if (r.level_ran) seen = r;
-        else std::cout << "attempt " << attempt << ": the level ended early or hid its points\n";
+        else std::cout << "attempt " << attempt << ": the level ended or hid its points " << r.stopped << "\n";
     }
     ASSERT_TRUE(seen) << "no level ran long enough in five attempts";
     // The line may have crossed a rail and painted a few of its pixels white.
