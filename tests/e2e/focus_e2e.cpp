@@ -109,28 +109,31 @@ Readings play(xdriver::XServer& x, Window other) {
     if (!game.wait_size(800, 600) || !start_level(game)) return r;
     const Surface before = player.look();
 
-    auto over = [&](const Surface& s) { return player.level_over(s, 1); };
     auto steps = [&](int count) { return wait_steps(player, count); };
     auto point = [&](int px, int py) {
         const Placement p = game.placement();
         xdriver::move_pointer(d, p.sx(px), p.sy(py));
     };
-    // The pointer sweeps the row in short moves, as a hand would.
+    // The pointer sweeps the row in four moves, with a reading or two between: each reading
+    // that may draw joins the previous one.
     auto sweep = [&](int y) {
-        for (int px = kLeft; px <= kRight; px += 20) point(px, y);
+        for (int px = kLeft; px <= kRight; px += (kRight - kLeft) / 4) {
+            point(px, y);
+            if (!steps(2)) return false;
+        }
+        return true;
     };
-    // The game notices a change of focus a little late; a hundred steps are a second at least.
-    constexpr int kSettle = 100;
+    // SDL reports a change of focus 200 ms late; fifty steps take half a second at least. Each
+    // attempt must be through before the falling line leaves the field at step 600.
+    constexpr int kSettle = 50;
 
     // With the focus, the held button lays a rail.
     r.stopped = "with the focus";
     if (!steps(kSettle)) return r;
     point(kLeft, kRowFocused);
-    if (!steps(5)) return r;
+    if (!steps(3)) return r;
     xdriver::button(d, 1, true);
-    sweep(kRowFocused);
-    player.wait_for([&](const Surface& s) { return over(s) || new_red(before, s, kRowFocused) > 150; }, 5s);
-    if (!steps(5)) return r;
+    if (!sweep(kRowFocused) || !steps(3)) return r;
     r.focused = new_red(before, player.last(), kRowFocused);
 
     // Another window takes the focus. The pointer still lies over the game, and a press there
@@ -140,9 +143,9 @@ Readings play(xdriver::XServer& x, Window other) {
     if (!steps(kSettle)) return r;
     xdriver::button(d, 1, false);
     point(kLeft, kRowAway);
+    if (!steps(3)) return r;
     xdriver::button(d, 1, true);
-    sweep(kRowAway);
-    if (!steps(20)) return r;
+    if (!sweep(kRowAway) || !steps(3)) return r;
     r.away = new_red(before, player.last(), kRowAway);
 
     // The focus comes back with that press still held: it counts as released.
@@ -150,22 +153,22 @@ Readings play(xdriver::XServer& x, Window other) {
     r.stopped = "with the focus back";
     if (!steps(kSettle)) return r;
     point(kLeft, kRowBack);
-    sweep(kRowBack);
-    if (!steps(20)) return r;
+    if (!steps(3) || !sweep(kRowBack) || !steps(3)) return r;
     r.back = new_red(before, player.last(), kRowBack);
 
     // A new press lays rails again.
     r.stopped = "after a new press";
     xdriver::button(d, 1, false);
     point(kLeft, kRowPressedAgain);
-    if (!steps(5)) return r;
+    if (!steps(3)) return r;
     xdriver::button(d, 1, true);
-    sweep(kRowPressedAgain);
-    player.wait_for([&](const Surface& s) { return over(s) || new_red(before, s, kRowPressedAgain) > 150; }, 5s);
+    if (!sweep(kRowPressedAgain)) return r;
     xdriver::button(d, 1, false);
-    if (!steps(5)) return r;
+    if (!steps(3)) return r;
     r.pressed_again = new_red(before, player.last(), kRowPressedAgain);
     r.level_ran = true;
+    if (const auto points = bot::read_number(player.last(), 5, 14))
+        std::cout << "about " << std::lround(std::log(double(*points) / 1e9) / std::log(0.99)) << " steps of 600\n";
     return r;
 }
 
