@@ -62,7 +62,7 @@ void expect_goodbye(RunningGame& game, int row) {
 // After an Escape in a level where nothing beats the stored score. The disc lies at random, and
 // now and then right beside the line's start or at the end of the level's red line: then the
 // level is won before the Escape is taken, the points beat the stored 0, and the quit first
-// announces a new high score one row higher up.
+// announces a new high score, which puts the closing message one row lower.
 void expect_goodbye_after_quit(RunningGame& game) {
     const bool plain = xdriver::wait_until(
         [&] { return game.shows(7, 1, kGoodbye) || game.shows(7, 1, "Highscore geknackt ;)"); }, kPatience);
