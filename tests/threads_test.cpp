@@ -1,6 +1,7 @@
 // threads_test.cpp -- the game thread drawing and polling while a second thread presents and feeds
 // input, as the display's thread does. Run under ThreadSanitizer it shows any unguarded access.
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include "game/steering.h"
@@ -14,10 +15,12 @@ using namespace screen;
 namespace {
 
 // What the display's thread does to the shared state: take changed rows, queue keys in order,
-// move the mouse and the focus.
+// move the mouse and the focus. The keys are the characters 1, 2, 3 ... up to at most 250, each
+// sent once, so a key polled twice or out of turn shows as a step that is not upward.
 class FakeDisplay {
 public:
     explicit FakeDisplay(int keys) : keys_(keys) {
+        if (keys > 250) throw std::invalid_argument("only 250 distinct character keys");
         for (int i = 0; i < 256; ++i) colours_[i] = kPalette[i];
         picture_.configure(800, 600, colours_);
         out_.resize(800 * 600);
@@ -39,7 +42,7 @@ private:
                     picture_.take_rows(g_screen.pixels.data(), g_screen.row_changed.data());
                     g_screen.any_row_changed = false;
                 }
-                if (sent_ < keys_ && pass % 3 == 0) queue_key_locked(static_cast<uint16_t>(1 + sent_++ % 200));
+                if (sent_ < keys_ && pass % 3 == 0) queue_key_locked(static_cast<uint16_t>(1 + sent_++));
                 g_screen.mouse.x = pass % 800, g_screen.mouse.y = pass % 600;
                 g_screen.mouse.buttons = pass % 2 ? 2 : 0;  // never the left button alone: no rails
                 g_screen.mouse.focus = pass % 7 != 0;
@@ -65,7 +68,7 @@ using ThreadsTest = Headless;
 TEST_F(ThreadsTest, KeysArriveInOrderWhileTheGameDrawsAndPolls) {
     std::vector<int> polled;
     {
-        FakeDisplay display(600);
+        FakeDisplay display(250);
         game::set_random_source([] { return 0.5; });
         for (int32_t x = 1; !display.done() || polled.size() < 5; x = x % 800 + 1) {
             game::draw_title_column(x, 1 + x % 15, 1);
@@ -76,12 +79,11 @@ TEST_F(ThreadsTest, KeysArriveInOrderWhileTheGameDrawsAndPolls) {
         }
     }
     for (std::string key = poll_key(); !key.empty(); key = poll_key()) polled.push_back(static_cast<unsigned char>(key[0]));
-    // Keys 1, 2, 3 ... came in order; a full queue may have dropped some, never reordered them.
+    // Keys 1, 2, 3 ... came in order: a full queue may have dropped some, but none came twice
+    // and none out of turn. The last key sent is never dropped: nothing came after it.
     ASSERT_FALSE(polled.empty());
-    for (size_t i = 1; i < polled.size(); ++i) {
-        const int step = (polled[i] - polled[i - 1] + 200) % 200;
-        EXPECT_GT(step, 0) << "at " << i;
-    }
+    for (size_t i = 1; i < polled.size(); ++i) EXPECT_GT(polled[i], polled[i - 1]) << "at " << i;
+    EXPECT_EQ(polled.back(), 250);
 }
 
 TEST_F(ThreadsTest, StepsOfTheLineRunBesideThePresentation) {
