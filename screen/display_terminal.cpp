@@ -3,7 +3,6 @@
 // The drawing does nothing here; the console's characters are shown in the terminal and keys are
 // read from standard input in raw mode. It must do no harm: the text is written at most ten times
 // a second and only when it changed, and a closed standard input is left alone, not spun on.
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -122,19 +121,8 @@ void terminal_thread() {
             std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
             continue;
         }
-        pollfd pfd{STDIN_FILENO, POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, timeout);
         keys.clear();
-        if (ready > 0) {
-            char buffer[256];
-            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n > 0) parser.feed(buffer, static_cast<size_t>(n), keys);
-            else if (n == 0 || (errno != EINTR && errno != EAGAIN)) input_open = false;  // closed: stop reading
-        } else if (ready == 0 && parser.pending()) {
-            parser.flush(keys);  // nothing followed the Escape: it was the Escape key
-        } else if (ready < 0 && errno != EINTR) {
-            input_open = false;
-        }
+        input_open = parser.read(STDIN_FILENO, timeout, keys);
         queue_keys(keys);
     }
 }

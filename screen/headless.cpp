@@ -25,12 +25,12 @@ const Backend kHeadless{headless_open, headless_close, headless_sleep, headless_
 
 }  // namespace
 
-void open() {
+void open(bool with_surface) {
     g_hook = nullptr;
     g_poll_hook = nullptr;
     g_slept = 0;
     g_end_requested = false;
-    open_with_backend(&kHeadless, true);
+    open_with_backend(&kHeadless, with_surface);
     std::lock_guard guard(g_screen.lock);
     g_screen.mouse.x = g_screen.mouse.y = 0;
 }

@@ -12,7 +12,8 @@
 namespace screen::headless {
 
 // Opens the screen on the headless backend: every pixel 0, console and key queue fresh.
-void open();
+// Without a surface it stands in for the terminal fallback: drawing does nothing, no pointer.
+void open(bool with_surface = true);
 // Queues a key as the display's thread would: one code page 437 character, or "\xFF" + code.
 void press(const std::string& key);
 // The mouse state the display's thread would keep.

@@ -6,7 +6,8 @@ namespace screen {
 bool query_mouse(int32_t& x, int32_t& y, int32_t& wheel, int32_t& buttons, int32_t& clip) {
     std::lock_guard guard(g_screen.lock);
     const Mouse& m = g_screen.mouse;
-    if (!g_screen.backend || !m.focus || !m.pointer_inside) {
+    // The terminal fallback shows no surface and has no pointer over it: nothing to read.
+    if (!g_screen.backend || !g_screen.has_surface || !m.focus || !m.pointer_inside) {
         x = y = wheel = buttons = clip = -1;
         return false;
     }

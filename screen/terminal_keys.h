@@ -18,6 +18,11 @@ public:
     void flush(std::vector<uint16_t>& keys);
     bool pending() const { return !pending_.empty(); }
 
+    // Waits up to timeout_ms for bytes on fd and appends the keys they complete; a pending Escape
+    // that nothing followed within the wait is the Escape key. Returns false once the input has
+    // ended: then a pending Escape was the last key, and is appended as well.
+    bool read(int fd, int timeout_ms, std::vector<uint16_t>& keys);
+
 private:
     void finish_sequence(std::vector<uint16_t>& keys);
     std::string pending_;  // an unfinished escape sequence or UTF-8 character

@@ -1,4 +1,7 @@
 // keys_test.cpp -- the key queue, and the translation of SDL and terminal input into key codes.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "headless_fixture.h"
 #include "screen/sdl_keys.h"
 #include "screen/terminal_keys.h"
@@ -181,4 +184,57 @@ TEST(TerminalKeysTest, ASequenceSplitAcrossReadsIsStillOneKey) {
     EXPECT_TRUE(parser.pending());
     parser.feed("[B", 2, keys);
     EXPECT_EQ(keys, std::vector<uint16_t>{kExtended | 80});
+}
+
+namespace {
+
+// What the terminal's reader takes from a pipe that carries `bytes`, read to its end.
+std::vector<uint16_t> keys_from_pipe(const std::string& bytes, bool close_input) {
+    int ends[2];
+    if (pipe(ends) != 0) throw std::runtime_error("pipe");
+    if (write(ends[1], bytes.data(), bytes.size()) != ssize_t(bytes.size())) throw std::runtime_error("write");
+    if (close_input) close(ends[1]);
+    TerminalKeys parser;
+    std::vector<uint16_t> keys;
+    // Each read waits at most 1 ms; with the input left open the reads go on until the pipe is
+    // drained and nothing more comes.
+    for (int reads = 0; reads < 10 && parser.read(ends[0], 1, keys); ++reads) {
+    }
+    close(ends[0]);
+    if (!close_input) close(ends[1]);
+    return keys;
+}
+
+}  // namespace
+
+TEST(TerminalKeysTest, AnEscapeTypedLastBeforeTheInputEndsIsAKey) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool close_input;
+        std::vector<uint16_t> keys;
+    };
+    const Case cases[] = {
+        {"Escape, then the input ends", "+\x1b", true, {43, 27}},
+        {"Escape, and the input stays open", "+\x1b", false, {43, 27}},
+        {"an unfinished sequence at the end is no key", "\x1b[", true, {}},
+        {"a whole sequence, then the end", "\x1b[A", true, {kExtended | 72}},
+        {"nothing at all", "", true, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keys_from_pipe(c.bytes, c.close_input), c.keys) << c.name;
+}
+
+TEST(TerminalKeysTest, TheReaderSaysWhenTheInputHasEnded) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    TerminalKeys parser;
+    std::vector<uint16_t> keys;
+    EXPECT_TRUE(parser.read(ends[0], 0, keys)) << "open and quiet";
+    close(ends[1]);
+    EXPECT_FALSE(parser.read(ends[0], 0, keys)) << "closed";
+    close(ends[0]);
+    const int null_input = open("/dev/null", O_RDONLY);
+    EXPECT_FALSE(parser.read(null_input, 0, keys)) << "/dev/null";
+    close(null_input);
+    EXPECT_TRUE(keys.empty());
 }

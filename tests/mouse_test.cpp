@@ -45,3 +45,10 @@ TEST_F(MouseTest, ReportsThePositionWheelAndButtonsOrFailsWithMinusOneEverywhere
     close_screen();
     EXPECT_EQ(read(), kFailed);
 }
+
+TEST_F(MouseTest, WithoutASurfaceThereIsNoPointerToRead) {
+    // As in the terminal fallback: a screen is open, but nothing is shown and nothing points.
+    headless::open(false);
+    headless::set_mouse(120, 80, 1);
+    EXPECT_EQ(read(), kFailed);
+}
