@@ -1,7 +1,10 @@
 // title.cpp -- the title screen: noise swept column by column under texts that change colour.
 //
 // The texts are drawn again after every column of noise, so they always stand whole while the
-// noise sweeps under them, and a key is answered after at most one column.
+// noise sweeps under them, and a key is answered after at most one column. The sweep is paced at
+// one column a millisecond: about 0.8 s a sweep on any machine, so the player sees the noise
+// sweep from left to right and the texts change colour about once a second, rather than flicker
+// through all fifteen colours as fast as the machine can draw.
 #include "game/title.h"
 
 #include <cmath>
@@ -63,6 +66,7 @@ int32_t run_title_screen() {
         for (int32_t colour = 1; colour <= 15; ++colour) {
             // Columns from 1: column 0 keeps its black, and column 800 falls off the surface.
             for (int32_t x = 1; x <= 800; ++x) {
+                screen::pace_ms(1);
                 draw_title_column(x, colour, level);
                 key = screen::poll_key();
                 if (key == "+") ++level;

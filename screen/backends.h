@@ -9,5 +9,7 @@ namespace screen {
 const Backend& sdl_backend(bool full_screen);
 // Text in the terminal and keys from standard input, for when no display can be had.
 const Backend& terminal_backend();
+// pace_ms against the real clock, for the backends that really sleep.
+void pace_by_clock(int ms);
 
 }  // namespace screen

@@ -332,7 +332,7 @@ void sdl_close() {
 void sdl_sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 void sdl_before_poll() {}
 
-const Backend kSdlBackend{sdl_open, sdl_close, sdl_sleep, sdl_before_poll};
+const Backend kSdlBackend{sdl_open, sdl_close, sdl_sleep, pace_by_clock, sdl_before_poll};
 
 }  // namespace
 

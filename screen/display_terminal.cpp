@@ -153,11 +153,9 @@ void terminal_close() {
 }
 
 void terminal_sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void terminal_before_poll() {}
 
-// With nothing drawn, the title screen would otherwise poll in a tight loop.
-void terminal_before_poll() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-
-const Backend kTerminalBackend{terminal_open, terminal_close, terminal_sleep, terminal_before_poll};
+const Backend kTerminalBackend{terminal_open, terminal_close, terminal_sleep, pace_by_clock, terminal_before_poll};
 
 }  // namespace
 

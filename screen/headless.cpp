@@ -21,7 +21,9 @@ void headless_before_poll() {
     if (g_poll_hook) g_poll_hook();
 }
 
-const Backend kHeadless{headless_open, headless_close, headless_sleep, headless_before_poll};
+// The pretend clock stands still while the game works, so every round of a paced loop sleeps
+// its whole interval.
+const Backend kHeadless{headless_open, headless_close, headless_sleep, headless_sleep, headless_before_poll};
 
 }  // namespace
 

@@ -21,7 +21,7 @@ void set_mouse(int32_t x, int32_t y, int32_t buttons);
 void turn_wheel(int32_t notches);
 void set_focus(bool focus);
 void set_pointer_inside(bool inside);
-// Called by every sleep, with its length, instead of sleeping.
+// Called by every sleep and every round of a paced loop, with its length, instead of sleeping.
 void on_sleep(std::function<void(int ms)> hook);
 // Called at the start of every poll_key, before it takes a key: a test looks at the screen and
 // presses the keys this poll should find.

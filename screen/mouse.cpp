@@ -1,4 +1,8 @@
 // mouse.cpp -- the mouse reading and the pacing of the game thread.
+#include <chrono>
+#include <thread>
+
+#include "screen/backends.h"
 #include "screen/state.h"
 
 namespace screen {
@@ -24,6 +28,30 @@ void sleep_ms(int32_t ms) {
     }
     if (backend && ms > 0) backend->sleep(ms);
     end_if_requested();
+}
+
+void pace_ms(int32_t ms) {
+    end_if_requested();
+    const Backend* backend;
+    {
+        std::lock_guard guard(g_screen.lock);
+        backend = g_screen.backend;
+    }
+    if (backend && ms > 0) backend->pace(ms);
+    end_if_requested();
+}
+
+void pace_by_clock(int ms) {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point aim;  // the game thread's alone
+    const Clock::time_point now = Clock::now();
+    aim += std::chrono::milliseconds(ms);
+    if (aim <= now) {
+        // Late, or the first round: go on from now rather than hurry to make up for lost time.
+        aim = now;
+        return;
+    }
+    std::this_thread::sleep_until(aim);
 }
 
 }  // namespace screen

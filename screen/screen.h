@@ -69,5 +69,9 @@ void wait_key();
 bool query_mouse(int32_t& x, int32_t& y, int32_t& wheel, int32_t& buttons, int32_t& clip);
 // Sleeps the game thread; keys go on arriving and stay queued.
 void sleep_ms(int32_t ms);
+// Paces a loop to one round every ms milliseconds at most: returns once ms have passed since the
+// moment the previous call aimed at, so the round's own work counts toward the interval. After a
+// stall the loop goes on from now, without a burst of rounds to catch up.
+void pace_ms(int32_t ms);
 
 }  // namespace screen

@@ -19,6 +19,7 @@ struct Backend {
     bool (*open)();          // called without the lock; true once the display shows the surface
     void (*close)();         // called without the lock; gives the display back
     void (*sleep)(int ms);   // sleeps the game thread (the tests' screen only pretends)
+    void (*pace)(int ms);    // one round of a paced loop (pace_ms); the tests' screen pretends
     void (*before_poll)();   // at the start of every poll_key: the terminal yields, tests script keys
 };
 

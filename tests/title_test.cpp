@@ -122,3 +122,14 @@ TEST_F(TitleTest, TheNoiseCoversAllButColumn0AndRow0) {
         headless::press("\x1b");
     });
 }
+
+TEST_F(TitleTest, TheSweepIsPacedAtOneColumnAMillisecond) {
+    // The pretend clock stands still while the title draws, so every column waits its whole
+    // millisecond: a sweep of 800 columns takes 800 ms, whatever the machine.
+    std::vector<int64_t> slept;
+    run({}, [&](int poll) {
+        if (poll == 1 || poll == 800 || poll == 1601) slept.push_back(headless::slept_ms());
+        if (poll == 1601) headless::press("\x1b");
+    });
+    EXPECT_EQ(slept, (std::vector<int64_t>{1, 800, 1601}));
+}
