@@ -5,10 +5,17 @@
 // steps were taken, wherever the line went. CPU: user and system time from /proc, of the game
 // (both its threads) and of the X server, over the same window. Then the same CPU measure with the
 // game at rest at a prompt. Beside it, a bare loop of 10 ms sleeps shows what this machine allows.
+// Before all that, the title screen: its CPU, and the time a sweep of the noise takes, from the
+// moments the texts change colour (once a sweep).
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
 #include <future>
+#include <vector>
 
 #include <cstdio>
 #include <fstream>
@@ -47,6 +54,50 @@ int bare_sleeps(Clock::time_point end) {
     return count;
 }
 
+// The colour of one screen pixel, read alone so that the reading costs the X server little.
+unsigned long pixel_at(xdriver::XServer& x, int px, int py) {
+    XImage* image = XGetImage(x.display(), DefaultRootWindow(x.display()), px, py, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0;
+    const unsigned long value = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return value;
+}
+
+// The title screen: the share of a core that the game and the X server use over five seconds,
+// then the median time between two changes of the title colour, which is the time of one sweep.
+void measure_title(xdriver::XServer& x, pid_t game) {
+    const auto start = Clock::now();
+    const double game_cpu0 = xdriver::cpu_seconds(game), x_cpu0 = xdriver::cpu_seconds(x.server_pid());
+    std::this_thread::sleep_until(start + 5s);  // a measuring window, not a wait for the game
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double game_cpu = xdriver::cpu_seconds(game) - game_cpu0, x_cpu = xdriver::cpu_seconds(x.server_pid()) - x_cpu0;
+    std::printf("title: CPU %.1f %% of a core (game %.1f %%, X server %.1f %%)\n", 100 * (game_cpu + x_cpu) / seconds,
+                100 * game_cpu / seconds, 100 * x_cpu / seconds);
+
+    // A set pixel of the "P" of "Pexa presentiert" (row 20, column 30) shows the title colour.
+    const int px = 29 * 8 + 1, py = 19 * 8 + 1;
+    std::vector<double> changes;
+    unsigned long colour = pixel_at(x, px, py);
+    const auto watch = Clock::now();
+    while (changes.size() < 8 && Clock::now() - watch < 20s) {
+        const unsigned long now = pixel_at(x, px, py);
+        if (now != colour) {
+            colour = now;
+            changes.push_back(std::chrono::duration<double>(Clock::now() - watch).count());
+        }
+        std::this_thread::sleep_for(2ms);  // sampling, not waiting
+    }
+    std::vector<double> sweeps;
+    for (size_t i = 1; i < changes.size(); ++i) sweeps.push_back(changes[i] - changes[i - 1]);
+    if (sweeps.empty()) {
+        std::printf("title: the colour did not change twice in 20 s\n");
+        return;
+    }
+    std::sort(sweeps.begin(), sweeps.end());
+    std::printf("title: a sweep takes %.3f s (median of %zu; %.3f to %.3f)\n", sweeps[sweeps.size() / 2],
+                sweeps.size(), sweeps.front(), sweeps.back());
+}
+
 }  // namespace
 
 int main() {
@@ -59,6 +110,7 @@ int main() {
     xdriver::move_pointer(x.display(), 790, 590);
     const Placement p{};
     xdriver::wait_until([&] { return read_text(shot(x), p, 20, 30, 4) == "Pexa"; }, 20s);
+    measure_title(x, game.pid());
     xdriver::key(x.display(), "Return");
     xdriver::wait_until([&] { return read_text(shot(x), p, 2, 1, 10) == " Highscore"; }, 20s);
     xdriver::wait_until([&] { return steps_taken(x) >= 1; }, 20s);
