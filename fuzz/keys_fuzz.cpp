@@ -100,12 +100,13 @@ void sdl_keys(Input in, std::vector<uint16_t>& keys) {
             }
         } else {
             const auto mod = static_cast<Uint16>(in.take(2));
+            const bool right_alt_is_altgr = in.take(1) & 1;
             char text[SDL_TEXTINPUTEVENT_TEXT_SIZE] = {};
             const size_t length = std::min<size_t>(in.take(1) % SDL_TEXTINPUTEVENT_TEXT_SIZE, in.size);
             std::memcpy(text, in.data, length);
             in.data += length, in.size -= length;
-            const std::vector<uint16_t> typed = screen::keys_from_text(text, mod);
-            if (mod & KMOD_LALT) FUZZ_CHECK(typed.empty());
+            const std::vector<uint16_t> typed = screen::keys_from_text(text, mod, right_alt_is_altgr);
+            if ((mod & KMOD_LALT) || ((mod & KMOD_RALT) && !right_alt_is_altgr)) FUZZ_CHECK(typed.empty());
             FUZZ_CHECK(typed.size() <= std::strlen(text));
             for (uint16_t key : typed) {
                 FUZZ_CHECK(valid_key(key) && !(key & kExtended) && key != 127);

@@ -21,6 +21,7 @@
 #include "screen/backends.h"
 #include "screen/picture.h"
 #include "screen/sdl_keys.h"
+#include "screen/x11_query.h"
 
 namespace screen {
 
@@ -42,6 +43,7 @@ struct SdlDisplay {
     bool full_screen = false;
     Picture picture;
     bool repaint_all = true;  // configure the picture anew and show every row
+    bool right_alt_is_altgr = true;
     std::vector<RowSpan> spans;
     std::vector<SDL_Rect> rects;
 };
@@ -56,6 +58,14 @@ std::string program_name() {
     name = name.substr(name.find_last_of('/') + 1);
     const size_t dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// The X server's connection, when the window is on X11; null on any other video driver.
+Display* x11_display() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(d.window, &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
+    return nullptr;
 }
 
 // The window's size as the display has it. On X11 SDL reports the size it asked for at once,
@@ -185,8 +195,9 @@ void handle_event(const SDL_Event& e) {
             }
             break;
         }
+        case SDL_KEYMAPCHANGED: d.right_alt_is_altgr = right_alt_is_altgr(x11_display()); break;
         case SDL_TEXTINPUT: {
-            const std::vector<uint16_t> keys = keys_from_text(e.text.text, SDL_GetModState());
+            const std::vector<uint16_t> keys = keys_from_text(e.text.text, SDL_GetModState(), d.right_alt_is_altgr);
             std::lock_guard guard(g_screen.lock);
             for (uint16_t key : keys) queue_key_locked(key);
             break;
@@ -269,6 +280,7 @@ bool start_sdl() {
     SDL_DisableScreenSaver();
     SDL_ShowCursor(SDL_ENABLE);
     SDL_StartTextInput();
+    d.right_alt_is_altgr = right_alt_is_altgr(x11_display());
     // A window learns of the pointer only when it enters; it may be outside from the start.
     int px = 0, py = 0, wx = 0, wy = 0;
     SDL_GetGlobalMouseState(&px, &py);

@@ -33,7 +33,8 @@ constexpr ScanCode kScanCodes[] = {
     {SDL_SCANCODE_DELETE, 83, 83, 147},
 };
 
-// The keypad's digits and point are characters with Num Lock on and movement keys without it.
+// The keypad's digits and point are characters with Num Lock on and movement keys without it;
+// Shift turns either way round, as on the PC.
 constexpr ScanCode kKeypad[] = {
     {SDL_SCANCODE_KP_7, 71, 71, 119},  {SDL_SCANCODE_KP_8, 72, 72, 141},
     {SDL_SCANCODE_KP_9, 73, 73, 132},  {SDL_SCANCODE_KP_4, 75, 75, 115},
@@ -57,7 +58,7 @@ bool is_display_switch(const SDL_KeyboardEvent& key) {
 
 uint16_t key_from_press(const SDL_KeyboardEvent& key) {
     const Uint16 mod = key.keysym.mod;
-    // Left Alt is the menu key and swallows everything; right Alt is AltGr on most layouts and
+    // Alt swallows every key that has no text of its own. AltGr, which SDL reports as right Alt,
     // only matters for its characters, which come as text.
     if (mod & KMOD_ALT) return 0;
     switch (key.keysym.sym) {
@@ -72,15 +73,20 @@ uint16_t key_from_press(const SDL_KeyboardEvent& key) {
         return static_cast<uint16_t>(key.keysym.sym - SDLK_a + 1);
     for (const ScanCode& entry : kScanCodes)
         if (entry.key == key.keysym.scancode) return extended(entry, mod);
-    if (!(mod & KMOD_NUM))
+    // A keypad key that types its digit (Num Lock on, or off with Shift) queues it from its text,
+    // so the press itself must queue nothing: one press, one key.
+    const bool digits = ((mod & KMOD_NUM) != 0) != ((mod & KMOD_SHIFT) != 0);
+    if (!digits)
         for (const ScanCode& entry : kKeypad)
             if (entry.key == key.keysym.scancode) return extended(entry, mod);
     return 0;  // a character key (its text follows), a modifier, F10, or a key without a code
 }
 
-std::vector<uint16_t> keys_from_text(const char* utf8, Uint16 mod) {
+std::vector<uint16_t> keys_from_text(const char* utf8, Uint16 mod, bool right_alt_is_altgr) {
     std::vector<uint16_t> keys;
-    if (mod & KMOD_LALT) return keys;
+    // Keys pressed with Alt held queue nothing. On layouts with AltGr the right Alt key is no
+    // Alt: it types the layout's third characters ("@" and "\" on a German keyboard), which count.
+    if ((mod & KMOD_LALT) || ((mod & KMOD_RALT) && !right_alt_is_altgr)) return keys;
     const std::string_view text(utf8);
     for (size_t pos = 0; pos < text.size();) {
         char32_t c;

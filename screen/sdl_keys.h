@@ -14,7 +14,8 @@ namespace screen {
 bool is_display_switch(const SDL_KeyboardEvent& key);
 // The key a press queues by itself, or 0 when it queues nothing here (its text, if any, follows).
 uint16_t key_from_press(const SDL_KeyboardEvent& key);
-// The character keys of a text event, in code page 437; nothing while left Alt is held.
-std::vector<uint16_t> keys_from_text(const char* utf8, Uint16 mod);
+// The character keys of a text event, in code page 437; nothing while Alt is held. SDL reports
+// AltGr as right Alt, so right_alt_is_altgr tells whether this layout's right Alt is AltGr.
+std::vector<uint16_t> keys_from_text(const char* utf8, Uint16 mod, bool right_alt_is_altgr);
 
 }  // namespace screen

@@ -104,6 +104,8 @@ TEST(SdlKeys, PressesWithoutTextQueueTheirCodes) {
         {"F12", press(SDLK_F12, SDL_SCANCODE_F12), kExtended | 134},
         {"Delete", press(SDLK_DELETE, SDL_SCANCODE_DELETE), kExtended | 83},
         {"keypad 8 without Num Lock", press(SDLK_KP_8, SDL_SCANCODE_KP_8), kExtended | 72},
+        {"Shift+keypad 8 with Num Lock", press(SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_LSHIFT | KMOD_NUM), kExtended | 72},
+        {"Ctrl+keypad 4 without Num Lock", press(SDLK_KP_4, SDL_SCANCODE_KP_4, KMOD_LCTRL), kExtended | 115},
         {"key repeat", press(SDLK_UP, SDL_SCANCODE_UP, KMOD_NONE, true), kExtended | 72},
         // Nothing for these:
         {"F10", press(SDLK_F10, SDL_SCANCODE_F10), 0},
@@ -114,6 +116,10 @@ TEST(SdlKeys, PressesWithoutTextQueueTheirCodes) {
         {"Alt+F4", press(SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT), 0},
         {"a letter (its text follows)", press(SDLK_a, SDL_SCANCODE_A), 0},
         {"keypad 8 with Num Lock (its text follows)", press(SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_NUM), 0},
+        {"Shift+keypad 8 without Num Lock (its text follows)", press(SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_LSHIFT), 0},
+        {"Shift+keypad point without Num Lock (its text follows)",
+         press(SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, KMOD_RSHIFT), 0},
+        {"right Alt+Up", press(SDLK_UP, SDL_SCANCODE_UP, KMOD_RALT), 0},
     };
     for (const Case& c : cases) EXPECT_EQ(key_from_press(c.event), c.key) << c.name;
 }
@@ -127,24 +133,35 @@ TEST(SdlKeys, AltEnterSwitchesTheDisplayAndIsNoKey) {
 }
 
 TEST(SdlKeys, TextBecomesCodePage437Characters) {
+    constexpr bool kAltGr = true, kPlainAlt = false;  // what this layout's right Alt is
     struct Case {
         const char* text;
         Uint16 mod;
+        bool right_alt_is_altgr;
         std::vector<uint16_t> keys;
     };
     const Case cases[] = {
-        {"+", KMOD_LSHIFT, {43}},
-        {"-", KMOD_NONE, {45}},
-        {"a", KMOD_NONE, {'a'}},
-        {"ä", KMOD_NONE, {132}},
-        {"ß", KMOD_NONE, {225}},
-        {"é", KMOD_NONE, {130}},   // from a dead key and a letter
-        {"@", KMOD_RALT, {64}},    // AltGr characters count
-        {"x", KMOD_LALT, {}},      // with Alt held: nothing
-        {"€", KMOD_NONE, {}},      // not in the code page
-        {"ab", KMOD_NONE, {'a', 'b'}},
+        {"+", KMOD_LSHIFT, kAltGr, {43}},
+        {"-", KMOD_NONE, kAltGr, {45}},
+        {"a", KMOD_NONE, kAltGr, {'a'}},
+        {"ä", KMOD_NONE, kAltGr, {132}},
+        {"ß", KMOD_NONE, kAltGr, {225}},
+        {"é", KMOD_NONE, kAltGr, {130}},         // from a dead key and a letter
+        {"8", KMOD_LSHIFT, kAltGr, {'8'}},       // Shift+keypad 8 without Num Lock
+        {"@", KMOD_RALT, kAltGr, {64}},          // AltGr characters count
+        {"\\", KMOD_RALT, kAltGr, {92}},
+        {"€", KMOD_RALT, kAltGr, {}},            // AltGr+E: not in the code page
+        {"x", KMOD_LALT, kAltGr, {}},            // with Alt held: nothing
+        {"x", KMOD_LALT, kPlainAlt, {}},
+        {"+", KMOD_RALT, kPlainAlt, {}},         // right Alt is an Alt like the left one
+        {"+", KMOD_RALT | KMOD_LSHIFT, kPlainAlt, {}},
+        {"+", KMOD_LSHIFT, kPlainAlt, {43}},
+        {"€", KMOD_NONE, kAltGr, {}},            // not in the code page
+        {"ab", KMOD_NONE, kAltGr, {'a', 'b'}},
     };
-    for (const Case& c : cases) EXPECT_EQ(keys_from_text(c.text, c.mod), c.keys) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(keys_from_text(c.text, c.mod, c.right_alt_is_altgr), c.keys)
+            << c.text << " with mod " << c.mod << (c.right_alt_is_altgr ? ", AltGr" : ", plain Alt");
 }
 
 TEST(TerminalKeysTest, BytesAndSequencesBecomeKeys) {
