@@ -44,6 +44,9 @@ struct SdlDisplay {
     Picture picture;
     bool repaint_all = true;  // configure the picture anew and show every row
     bool right_alt_is_altgr = true;
+    // The modifiers held at the latest key press. A press's text follows it as an event of its
+    // own, by which time the modifiers may have been let go: SDL_GetModState() would be too late.
+    Uint16 press_mod = KMOD_NONE;
     std::vector<RowSpan> spans;
     std::vector<SDL_Rect> rects;
 };
@@ -185,6 +188,7 @@ void handle_event(const SDL_Event& e) {
             }
             break;
         case SDL_KEYDOWN: {
+            d.press_mod = e.key.keysym.mod;
             if (is_display_switch(e.key)) {
                 switch_presentation();
                 break;
@@ -197,7 +201,7 @@ void handle_event(const SDL_Event& e) {
         }
         case SDL_KEYMAPCHANGED: d.right_alt_is_altgr = right_alt_is_altgr(x11_display()); break;
         case SDL_TEXTINPUT: {
-            const std::vector<uint16_t> keys = keys_from_text(e.text.text, SDL_GetModState(), d.right_alt_is_altgr);
+            const std::vector<uint16_t> keys = keys_from_text(e.text.text, d.press_mod, d.right_alt_is_altgr);
             std::lock_guard guard(g_screen.lock);
             for (uint16_t key : keys) queue_key_locked(key);
             break;

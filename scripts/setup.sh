@@ -7,8 +7,9 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libsdl2-dev libx11-dev)
 case "${1:-run}" in
   run) ;;
-  # Xvfb, openbox and XTest for the end-to-end tests; x11-xserver-utils for xset.
-  test) packages+=(libgtest-dev libbenchmark-dev xvfb openbox xdotool libx11-dev libxtst-dev x11-xserver-utils) ;;
+  # Xvfb, openbox and XTest for the end-to-end tests; x11-xserver-utils for xset, x11-xkb-utils
+  # for setxkbmap (the key tests switch keyboard layouts).
+  test) packages+=(libgtest-dev libbenchmark-dev xvfb openbox xdotool libx11-dev libxtst-dev x11-xserver-utils x11-xkb-utils) ;;
   fuzz) packages+=(clang libclang-rt-dev) ;;
   # dpkg-shlibdeps (dpkg-dev, which calls file) works out the package's dependencies.
   package) packages+=(dpkg-dev file gzip) ;;
