@@ -8,8 +8,9 @@ namespace game {
 
 // The number on the file's first line; 0 when there is no file or no number. Never shows anything.
 int32_t load_high_score();
-// Stores the score as "<decimal>\r\n". The file always holds a whole line, the old one or the new.
-// A read-only file, or one that can't be written, is left as it is.
+// Stores the score as "<decimal>\r\n". The file's first line is whole at every moment, the old one
+// or the new. A file this player may write keeps its owner, group, mode and links; one the player
+// may not write, a directory, or a file writable to no one (even when root saves) is left as it is.
 void save_high_score(int32_t score);
 // Finishes a save; harmless when there is nothing left to finish.
 void close_high_score_file();

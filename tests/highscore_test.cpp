@@ -1,13 +1,19 @@
 // highscore_test.cpp -- the high-score file: what is read, what is written, what survives.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 
+#include "as_player.h"
 #include "game/highscore.h"
 #include "temp_folder.h"
 
@@ -168,4 +174,257 @@ TEST_F(HighScoreTest, InAFolderThatTakesNoNewFileTheFileIsRewrittenInPlace) {
     ASSERT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(TempFolder::read("highscore"), "8\r\n");
     EXPECT_EQ(folder.listing(), "highscore");
+}
+
+// Shared, linked and protected files, saved by ordinary players. Anna and Ben both belong to the
+// group "players"; root is there for the player who once ran the game with sudo.
+namespace {
+
+constexpr gid_t kPlayers = 65530;
+const Player kAnna{65534, 65534, {65534, kPlayers}};
+const Player kBen{65533, 65533, {65533, kPlayers}};
+const Player kRoot{0, 0, {0}};
+constexpr uid_t A = 65534, B = 65533;
+constexpr gid_t S = kPlayers;
+
+const std::string kOldLine = "1234567890\r\n";  // longer than the new line, so a rest would show
+constexpr int32_t kNewScore = 77;
+const std::string kNewLine = "77\r\n";
+
+struct Owned {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+};
+
+// How the name "highscore" in the working folder leads to the file.
+enum class Way {
+    direct,    // it is the file
+    symbolic,  // a symbolic link to shared/highscore
+    dangling,  // a symbolic link to shared/highscore, which isn't there yet
+    hard,      // a second name of shared/highscore
+};
+using enum Way;
+
+struct SaveCase {
+    const char* name;
+    Owned folder;      // the working folder
+    const char* file;  // the file's name there, or nullptr for none (with direct)
+    Owned owned;       // the file's owner, group and mode
+    Way way;
+    Owned shared;      // the folder shared/ that the links lead into
+    bool acl;          // the file carries an access list that lets Ben write it as well
+    Player saver;
+    bool saved;           // the new line is in the file afterwards; else it is as it was
+    const char* listing;  // the working folder afterwards
+};
+
+const SaveCase kSaveCases[] = {
+    // clang-format off
+    // {name,
+    //  working folder, file name, file, way, shared folder, access list, saver, saved, listing}
+    {"the player's own file",
+     {A, A, 0755}, "highscore", {A, A, 0644}, direct, {}, false, kAnna, true, "highscore"},
+    {"no file yet",
+     {A, A, 0755}, nullptr, {}, direct, {}, false, kAnna, true, "highscore"},
+    {"the player's own file in the players' group",
+     {A, S, 0775}, "highscore", {A, S, 0660}, direct, {}, false, kAnna, true, "highscore"},
+    {"Ben's file, writable to the group",
+     {B, S, 0775}, "highscore", {B, S, 0664}, direct, {}, false, kAnna, true, "highscore"},
+    {"Ben's file, writable to the group alone",
+     {B, S, 0775}, "highscore", {B, S, 0464}, direct, {}, false, kAnna, true, "highscore"},
+    {"Ben's file in a sticky folder",
+     {0, 0, 01777}, "highscore", {B, S, 0664}, direct, {}, false, kAnna, true, "highscore"},
+    {"Ben's \"Highscore\" made by hand",
+     {B, S, 0775}, "Highscore", {B, S, 0664}, direct, {}, false, kAnna, true, "Highscore"},
+    {"root saves the player's file",
+     {A, A, 0755}, "highscore", {A, A, 0644}, direct, {}, false, kRoot, true, "highscore"},
+    {"a folder that takes no new file",
+     {A, A, 0555}, "highscore", {A, A, 0644}, direct, {}, false, kAnna, true, "highscore"},
+    {"an access list lets Ben write too",
+     {A, A, 0755}, "highscore", {A, A, 0664}, direct, {}, true, kAnna, true, "highscore"},
+    {"a link to Ben's file in a shared folder",
+     {A, A, 0755}, nullptr, {B, S, 0664}, symbolic, {B, S, 0775}, false, kAnna, true, "highscore shared"},
+    {"a link into a folder that takes no new file",
+     {A, A, 0755}, nullptr, {A, A, 0644}, symbolic, {A, A, 0555}, false, kAnna, true, "highscore shared"},
+    {"a link to a file not there yet",
+     {A, A, 0755}, nullptr, {}, dangling, {A, A, 0755}, false, kAnna, true, "highscore shared"},
+    {"a second name of a file",
+     {A, A, 0755}, nullptr, {A, A, 0644}, hard, {A, A, 0755}, false, kAnna, true, "highscore shared"},
+    // Files the player really can't write are left alone, and nothing is made beside them.
+    {"the player's own read-only file",
+     {A, A, 0755}, "highscore", {A, A, 0444}, direct, {}, false, kAnna, false, "highscore"},
+    {"the owner's bits forbid what the group's allow",
+     {A, S, 0775}, "highscore", {A, S, 0464}, direct, {}, false, kAnna, false, "highscore"},
+    {"Ben's file, not writable to the group",
+     {B, S, 0775}, "highscore", {B, S, 0644}, direct, {}, false, kAnna, false, "highscore"},
+    {"root and a file writable to no one",
+     {A, A, 0755}, "highscore", {A, A, 0444}, direct, {}, false, kRoot, false, "highscore"},
+    {"no file, and a folder that takes no new file",
+     {A, A, 0555}, nullptr, {}, direct, {}, false, kAnna, false, ""},
+    // clang-format on
+};
+
+// An access list in the kernel's stored form: the owner rw, Ben rw, the group r, mask rw, others r.
+std::string ben_may_write_list() {
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    const uint32_t version = 2;
+    const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 6, B}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}};
+    std::string bytes(reinterpret_cast<const char*>(&version), sizeof version);
+    bytes.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return bytes;
+}
+
+std::string access_list(const char* path) {
+    char buffer[256];
+    const ssize_t n = getxattr(path, "system.posix_acl_access", buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+}
+
+// Where the file lies, seen from the working folder.
+std::string file_path(const SaveCase& s) {
+    if (s.way != direct) return "shared/highscore";
+    return s.file ? s.file : "highscore";
+}
+
+bool place(const char* path, Owned o) { return chown(path, o.uid, o.gid) == 0 && chmod(path, o.mode) == 0; }
+
+// Builds the setup in the (empty, root-owned) working folder.
+::testing::AssertionResult prepare(const SaveCase& s) {
+    if (s.way != direct) {
+        std::filesystem::create_directory("shared");
+        if (s.way != dangling) TempFolder::write("shared/highscore", kOldLine);
+        if (s.way == hard) std::filesystem::create_hard_link("shared/highscore", "highscore");
+        else std::filesystem::create_symlink("shared/highscore", "highscore");
+        if (s.way != dangling && !place("shared/highscore", s.owned)) return ::testing::AssertionFailure() << "file";
+        if (!place("shared", s.shared)) return ::testing::AssertionFailure() << "shared folder";
+    } else if (s.file) {
+        TempFolder::write(s.file, kOldLine);
+        if (!place(s.file, s.owned)) return ::testing::AssertionFailure() << "file";
+    }
+    if (s.acl) {
+        const std::string list = ben_may_write_list();
+        if (setxattr(s.file, "system.posix_acl_access", list.data(), list.size(), 0) != 0)
+            return ::testing::AssertionFailure() << "access list: " << std::strerror(errno);
+    }
+    if (!place(".", s.folder)) return ::testing::AssertionFailure() << "working folder";
+    return ::testing::AssertionSuccess();
+}
+
+int save_and_close(int32_t score) {
+    save_high_score(score);
+    game::close_high_score_file();
+    return 0;
+}
+
+// The file's first line with its line end, or all of it when it has none.
+std::string first_line(const std::string& content) {
+    const size_t end = content.find("\r\n");
+    return end == std::string::npos ? content : content.substr(0, end + 2);
+}
+
+}  // namespace
+
+TEST_F(HighScoreTest, SharedLinkedAndProtectedFiles) {
+    if (!can_become_players()) GTEST_SKIP() << "needs root to make files of several players";
+    for (const SaveCase& s : kSaveCases) {
+        SCOPED_TRACE(s.name);
+        TempFolder here;
+        ASSERT_TRUE(prepare(s));
+        const bool existed = s.way != dangling && (s.way != direct || s.file);
+        ASSERT_EQ(run_as(s.saver, [] { return save_and_close(kNewScore); }), 0);
+
+        const std::string path = file_path(s);
+        if (!s.saved && !existed) {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        } else {
+            EXPECT_EQ(TempFolder::read(path), s.saved ? kNewLine : kOldLine);
+            // The owner, group and mode stay; a new file is the saver's, made under umask 022.
+            const Owned expected = existed ? s.owned : Owned{s.saver.uid, s.saver.gid, 0644};
+            struct stat st {};
+            EXPECT_EQ(stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, expected.uid);
+            EXPECT_EQ(st.st_gid, expected.gid);
+            EXPECT_EQ(st.st_mode & 07777, expected.mode);
+        }
+        if (s.acl) {
+            EXPECT_EQ(access_list(path.c_str()), ben_may_write_list());
+        }
+        if (s.way == symbolic || s.way == dangling) {
+            EXPECT_TRUE(std::filesystem::is_symlink("highscore"));
+        }
+        if (s.way == hard) {
+            EXPECT_EQ(TempFolder::read("highscore"), kNewLine);
+            EXPECT_EQ(std::filesystem::hard_link_count("highscore"), 2u);
+        }
+        EXPECT_EQ(here.listing(), s.listing);
+        if (s.way != direct) {
+            EXPECT_EQ(TempFolder::listing_of("shared"), "highscore");
+        }
+    }
+}
+
+// A kill can catch a save between any two of its system calls. Stopped and killed before each of
+// them in turn (which is also the moment after the one before), the save must leave a whole first
+// line, the old or the new, and the player's next save must go through and leave no stray file.
+TEST_F(HighScoreTest, AKillBetweenAnyTwoSystemCallsOfASaveLeavesAWholeLine) {
+    if (!can_become_players()) GTEST_SKIP() << "needs root to make files of several players";
+    const char* const traced[] = {"the player's own file", "no file yet", "root saves the player's file",
+                                  "Ben's file, writable to the group", "Ben's file in a sticky folder",
+                                  "a folder that takes no new file", "a link to Ben's file in a shared folder",
+                                  "a second name of a file"};
+    for (const char* name : traced) {
+        SCOPED_TRACE(name);
+        const SaveCase& s = *std::find_if(std::begin(kSaveCases), std::end(kSaveCases),
+                                          [&](const SaveCase& c) { return std::strcmp(c.name, name) == 0; });
+        int calls = 0;
+        // Stop 0 is before the save, then each call has a stop before it (odd) and after it (even).
+        for (int stop = 1;; stop += 2, ++calls) {
+            SCOPED_TRACE("killed before system call " + std::to_string(calls + 1));
+            TempFolder here(TempFolder::memory_base());
+            ASSERT_TRUE(prepare(s));
+            const Stop result = run_as_killed_at(s.saver, stop, [] { save_and_close(kNewScore); });
+            if (result == Stop::untraceable) GTEST_SKIP() << "this system does not let a test trace its child";
+            if (result == Stop::finished) break;
+            const std::string path = file_path(s);
+            if (std::filesystem::exists(path)) {
+                const std::string line = first_line(TempFolder::read(path));
+                EXPECT_TRUE(line == kOldLine || line == kNewLine) << testing::PrintToString(line);
+            }
+            ASSERT_EQ(run_as(s.saver, [] { return save_and_close(5); }), 0);
+            EXPECT_EQ(TempFolder::read(path), "5\r\n");
+            EXPECT_EQ(here.listing(), s.listing);
+            if (s.way != direct) {
+                EXPECT_EQ(TempFolder::listing_of("shared"), "highscore");
+            }
+        }
+        EXPECT_GT(calls, 5);  // the save was really traced
+    }
+}
+
+// A temporary file left by a killed save is cleared by the next one; one that another game is
+// still writing is not, and neither is anything that only looks a little like one.
+TEST_F(HighScoreTest, ClearsAStaleTemporaryFileOfItsOwnAndNothingElse) {
+    TempFolder::write("highscore", "3\r\n");
+    TempFolder::write(".highscore-save-Ab3dE9", "4\r\n");  // stale: nobody holds it
+    TempFolder::write(".highscore-save-Zz0yY1", "5\r\n");  // another game is writing it
+    const int busy = open(".highscore-save-Zz0yY1", O_RDONLY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(flock(busy, LOCK_EX), 0);
+    TempFolder::write(".highscore-save-notes", "mine\r\n");               // not the game's pattern
+    TempFolder::write(".highscore-save-big123", std::string(100, '1'));  // longer than any line
+    TempFolder::write("highscore.Qx81pL", "6\r\n");                      // could be anyone's
+    std::filesystem::create_directory(".highscore-save-dir999");
+    std::filesystem::create_symlink("highscore", ".highscore-save-lnk000");
+
+    save_high_score(9);
+    game::close_high_score_file();
+    EXPECT_EQ(TempFolder::read("highscore"), "9\r\n");
+    EXPECT_EQ(folder.listing(),
+              ".highscore-save-Zz0yY1 .highscore-save-big123 .highscore-save-dir999 .highscore-save-lnk000 "
+              ".highscore-save-notes highscore highscore.Qx81pL");
+    close(busy);
 }

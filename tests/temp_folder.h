@@ -12,9 +12,9 @@
 
 class TempFolder {
 public:
-    TempFolder() {
+    explicit TempFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
         previous_ = std::filesystem::current_path();
-        std::string dir = (std::filesystem::temp_directory_path() / "morvaltrek-test-XXXXXX").string();
+        std::string dir = (base / "morvaltrek-test-XXXXXX").string();
         if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
         path_ = dir;
         std::filesystem::current_path(path_);
@@ -27,6 +27,14 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
+    // A folder in memory where the system has one, else the usual one: for tests that make many
+    // files and care for the order of writes, not for their way to the disk.
+    static std::filesystem::path memory_base() {
+        std::error_code error;
+        if (std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+        return std::filesystem::temp_directory_path();
+    }
+
     static void write(const std::string& name, const std::string& bytes) {
         std::ofstream(name, std::ios::binary) << bytes;
     }
@@ -37,9 +45,10 @@ public:
         return content.str();
     }
     // The names in the folder, sorted.
-    std::string listing() const {
+    std::string listing() const { return listing_of(path_); }
+    static std::string listing_of(const std::filesystem::path& folder) {
         std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) names.insert(entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
         std::string out;
         for (const std::string& n : names) {
             if (!out.empty()) out += ' ';
