@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -360,7 +361,7 @@ bool cell_agrees(const Surface& s, int row, int column, unsigned char ch, int& i
             const uint32_t c = s.rgb((column - 1) * 8 + dx, (row - 1) * 8 + dy);
             if (c == 0) {
                 if (set) return false;
-            } else if (c == palette_rgb(kWhite)) {
+            } else if (c == palette_rgb(kWhite, s.shot.depth)) {
                 if (!set) return false;
                 ++ink_seen;
             }
@@ -407,7 +408,7 @@ std::string pixel_map(const Surface& s, int row, int column, int length) {
     std::string map = "\n";
     for (int y = (row - 1) * 8; y < row * 8; ++y) {
         for (int x = (column - 1) * 8; x < (column - 1 + length) * 8; ++x) {
-            const int c = palette_index(s.rgb(x, y));
+            const int c = palette_index(s.rgb(x, y), s.shot.depth);
             map += c == 0 ? '.' : c == kWhite ? '#' : c == kRed ? 'r' : c == kYellow ? 'y' : '?';
         }
         map += '\n';
@@ -429,7 +430,8 @@ std::string read_file(const std::string& path) {
 // ---- The steering rule.
 
 Field::Field(const Surface& s) : kinds_(static_cast<size_t>(kWidth) * kHeight, Kind::other) {
-    const uint32_t red = palette_rgb(kRed), yellow = palette_rgb(kYellow), white = palette_rgb(kWhite);
+    const int depth = s.shot.depth;
+    const uint32_t red = palette_rgb(kRed, depth), yellow = palette_rgb(kYellow, depth), white = palette_rgb(kWhite, depth);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const uint32_t c = s.rgb(x, y);
@@ -506,7 +508,7 @@ std::optional<Rail> plan_rail(const Field& field, const Course& course, int min_
 Player::Player(xdriver::XServer& x, std::function<Placement()> placement)
     : x_(x), placement_(std::move(placement)) {}
 
-Surface Player::look() { return {Shot{x_.screenshot(), x_.width(), x_.height()}, placement_()}; }
+Surface Player::look() { return {Shot{x_.screenshot(), x_.width(), x_.height(), x_.depth()}, placement_()}; }
 
 bool Player::wait_for(const std::function<bool(const Surface&)>& cond, std::chrono::milliseconds timeout) {
     return xdriver::wait_until([&] { return cond(last_ = look()); }, timeout);
@@ -522,6 +524,18 @@ void Player::move_to(Point p) {
 bool Player::level_over(const Surface& s, int level) {
     if (shows(s, 7, 1, "WINNER") || shows(s, 4, 1, "WINNER")) saw_winner_ = true;
     return shows(s, 6, 1, " level: " + std::to_string(level + 1)) || shows(s, 7, 1, "LOSER");
+}
+
+bool Player::wait_steps(int level, int count) {
+    auto over = [&](const Surface& s) { return level_over(s, level); };
+    std::optional<long long> start;
+    wait_for([&](const Surface& s) { return (start = read_number(s, 5, 14)) || over(s); }, 5s);
+    if (!start || over(last_)) return false;
+    const double goal = double(*start) * std::pow(0.99, count);
+    return wait_for([&](const Surface& s) {
+        const auto now = read_number(s, 5, 14);
+        return over(s) || (now && double(*now) <= goal);
+    }) && !over(last_);
 }
 
 // Between two looks the head leaves a short chain of new white pixels, and the head is one of them,

@@ -34,7 +34,7 @@ struct Surface {
     Placement place;
     uint32_t rgb(int x, int y) const { return surface_colour(shot, place, x, y); }
     bool is(int x, int y, int colour) const {
-        return x >= 0 && y >= 0 && x < kWidth && y < kHeight && rgb(x, y) == palette_rgb(colour);
+        return x >= 0 && y >= 0 && x < kWidth && y < kHeight && rgb(x, y) == palette_rgb(colour, shot.depth);
     }
 };
 
@@ -133,6 +133,10 @@ public:
     // below it. "WINNER" is only seen by luck, as the next level is built at once.
     bool level_over(const Surface& s, int level);
     bool saw_winner() const { return saw_winner_; }
+
+    // Waits until the level has taken `count` more steps, each at least 10 ms: its points in the
+    // status line shrink by a hundredth a step. False when the level ends or its points are hidden.
+    bool wait_steps(int level, int count);
 
     // Lays one rail that the replay shows leading the line into the disc, starting a little ahead
     // of the head on its way. `s` is a recent look at the level. Returns false when there was

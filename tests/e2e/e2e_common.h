@@ -24,7 +24,7 @@ inline std::string game_program() {
     return other && *other ? other : MORVALTREK_BIN;
 }
 
-inline Shot take_shot(xdriver::XServer& x) { return {x.screenshot(), x.width(), x.height()}; }
+inline Shot take_shot(xdriver::XServer& x) { return {x.screenshot(), x.width(), x.height(), x.depth()}; }
 
 // A fresh working folder, so the high-score file of one test never meets another's.
 inline std::string fresh_folder() {

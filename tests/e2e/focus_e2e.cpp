@@ -60,20 +60,6 @@ void give_focus(Display* d, Window w) {
     XSetErrorHandler(before);
 }
 
-// Waits until level 1 has taken `count` more steps, each at least 10 ms: its points shrink by a
-// hundredth a step. False when the level ends or its points are hidden.
-bool wait_steps(bot::Player& player, int count) {
-    auto over = [&](const Surface& s) { return player.level_over(s, 1); };
-    std::optional<long long> start;
-    player.wait_for([&](const Surface& s) { return (start = bot::read_number(s, 5, 14)) || over(s); }, 5s);
-    if (!start || over(player.last())) return false;
-    const double goal = double(*start) * std::pow(0.99, count);
-    return player.wait_for([&](const Surface& s) {
-        const auto now = bot::read_number(s, 5, 14);
-        return over(s) || (now && double(*now) <= goal);
-    }) && !over(player.last());
-}
-
 // Gives the new game the focus outright (an attempt given up half way may have left it with our
 // own window) and starts level 1 from the title screen.
 bool start_level(RunningGame& game) {
@@ -109,7 +95,7 @@ Readings play(xdriver::XServer& x, Window other) {
     if (!game.wait_size(800, 600) || !start_level(game)) return r;
     const Surface before = player.look();
 
-    auto steps = [&](int count) { return wait_steps(player, count); };
+    auto steps = [&](int count) { return player.wait_steps(1, count); };
     auto point = [&](int px, int py) {
         const Placement p = game.placement();
         xdriver::move_pointer(d, p.sx(px), p.sy(py));
@@ -206,7 +192,7 @@ FullScreenRun play_full_screen(xdriver::XServer& x, Window other) {
     RunningGame game(x);
     Display* d = x.display();
     bot::Player player(x, [&] { return game.placement(); });
-    if (!game.wait_size(x.width(), x.height()) || !start_level(game) || !wait_steps(player, 20))
+    if (!game.wait_size(x.width(), x.height()) || !start_level(game) || !player.wait_steps(1, 20))
         return FullScreenRun::inconclusive;
 
     give_focus(d, other);

@@ -5,12 +5,19 @@
 #include <set>
 
 #include "../glyph_match.h"
+#include "xdriver.h"
 
-uint32_t palette_rgb(int index) { return screen::kPalette[index & 0xFF]; }
+uint32_t as_shown(uint32_t rgb, int depth) {
+    if (depth != 16) return rgb;
+    const uint32_t r = (rgb >> 16 & 0xFF) >> 3, g = (rgb >> 8 & 0xFF) >> 2, b = (rgb & 0xFF) >> 3;
+    return xdriver::widen_channel(r, 5) << 16 | xdriver::widen_channel(g, 6) << 8 | xdriver::widen_channel(b, 5);
+}
 
-int palette_index(uint32_t rgb) {
+uint32_t palette_rgb(int index, int depth) { return as_shown(screen::kPalette[index & 0xFF], depth); }
+
+int palette_index(uint32_t rgb, int depth) {
     for (int i = 0; i < 256; ++i)
-        if (screen::kPalette[i] == rgb) return i;
+        if (palette_rgb(i, depth) == rgb) return i;
     return -1;
 }
 

@@ -8,6 +8,7 @@
 struct Shot {
     std::vector<uint32_t> rgb;  // 0xRRGGBB, row-major
     int width = 0, height = 0;
+    int depth = 24;  // of the X server: at 16 bits every colour shows in 5-6-5 bits
     uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
 };
 
@@ -25,9 +26,14 @@ inline uint32_t surface_colour(const Shot& shot, const Placement& p, int x, int 
     return shot.at(p.sx(x), p.sy(y));
 }
 
-// The colour of a palette index, and the palette index of an exact colour (or -1).
-uint32_t palette_rgb(int index);
-int palette_index(uint32_t rgb);
+// A colour as a display of `depth` bits shows it and a screenshot reads it back: unchanged at 24
+// bits; at 16 each channel keeps its top 5, 6 and 5 bits, widened again to 8.
+uint32_t as_shown(uint32_t rgb, int depth);
+
+// The colour a palette index shows in, and the palette index of a colour exactly as shown (or -1).
+// At 16 bits a few indices share a colour; the lowest is returned.
+uint32_t palette_rgb(int index, int depth = 24);
+int palette_index(uint32_t rgb, int depth = 24);
 
 // The text in a row of cells (counted from 1), each cell matched against the font; a pixel counts
 // as set when it is not black. '?' for a cell that matches no glyph.

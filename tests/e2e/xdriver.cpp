@@ -191,11 +191,14 @@ uint32_t channel(unsigned long pixel, unsigned long mask) {
   if (mask == 0) return 0;
   int shift = __builtin_ctzl(mask);
   int bits = __builtin_popcountl(mask);
-  uint32_t v = static_cast<uint32_t>((pixel & mask) >> shift);
-  return bits >= 8 ? v >> (bits - 8) : v * 255 / ((1u << bits) - 1);
+  return widen_channel(static_cast<uint32_t>((pixel & mask) >> shift), bits);
 }
 
 }  // namespace
+
+uint32_t widen_channel(uint32_t value, int bits) {
+  return bits >= 8 ? value >> (bits - 8) : value * 255 / ((1u << bits) - 1);
+}
 
 bool wait_until(const std::function<bool()>& cond, milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
@@ -209,11 +212,12 @@ bool wait_until(const std::function<bool()>& cond, milliseconds timeout) {
 
 // ---------------------------------------------------------------- XServer
 
-XServer::XServer(int width, int height, bool with_window_manager) : width_(width), height_(height) {
+XServer::XServer(int width, int height, bool with_window_manager, int depth)
+    : width_(width), height_(height), depth_(depth) {
   try {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) fail("pipe failed");
-    std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     // -noreset: otherwise Xvfb resets its state (screen saver settings included)
     // whenever the last client disconnects.
     xvfb_ = spawn({find_in_path("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0",

@@ -24,10 +24,11 @@ typedef unsigned long Window;
 namespace xdriver {
 
 // An Xvfb server on a free display number, optionally with openbox managing it.
+// `depth` is the bits of colour a pixel: 24, or 16 (5-6-5, as some VNC and remote desktops run).
 // Throws std::runtime_error if the server or window manager does not come up.
 class XServer {
  public:
-  XServer(int width, int height, bool with_window_manager);
+  XServer(int width, int height, bool with_window_manager, int depth = 24);
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
@@ -36,14 +37,16 @@ class XServer {
   Display* display() { return dpy_; }                  // the driver's own connection
   int width() const { return width_; }
   int height() const { return height_; }
+  int depth() const { return depth_; }
   pid_t server_pid() const { return xvfb_; }  // for CPU measures of the X server
 
-  // The root window as 0xRRGGBB values, row-major, width() * height().
+  // The root window as 0xRRGGBB values, row-major, width() * height(). At 16 bits each channel
+  // is widened to 8 bits with widen_channel.
   std::vector<uint32_t> screenshot();
 
  private:
   void shutdown();
-  int width_, height_;
+  int width_, height_, depth_;
   std::string name_;
   std::string wm_dir_;  // holds openbox's start-up marker file
   Display* dpy_ = nullptr;
@@ -101,6 +104,9 @@ void request_close(Display* dpy, Window w);
 
 // User and system time a process has used so far, in seconds, from /proc.
 double cpu_seconds(pid_t pid);
+
+// A channel of `bits` bits widened to 8, the top value becoming 255 (21 of 5 bits gives 172).
+uint32_t widen_channel(uint32_t value, int bits);
 
 // Polls `cond` every 20 ms until it holds or `timeout` passes; returns the last result.
 bool wait_until(const std::function<bool()>& cond, std::chrono::milliseconds timeout);

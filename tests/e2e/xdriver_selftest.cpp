@@ -54,6 +54,25 @@ TEST(XDriver, WindowScreenshotKeysAndPng) {
   EXPECT_EQ(std::string(head, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
+// On a 16-bit server a pixel is 5-6-5; the screenshot still reads 0xRRGGBB, each channel widened.
+TEST(XDriver, ScreenshotOfA16BitServer) {
+  xdriver::XServer server(320, 240, false, 16);
+  Display* dpy = server.display();
+  ASSERT_EQ(DefaultDepth(dpy, DefaultScreen(dpy)), 16);
+  const unsigned long pixel = 21ul << 11 | 40ul << 5 | 31ul;  // red 21 of 31, green 40 of 63, blue 31
+  Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 40, 30, 100, 80, 0, 0, pixel);
+  XStoreName(dpy, w, "probe16");
+  XMapWindow(dpy, w);
+  ASSERT_EQ(xdriver::wait_window(dpy, "probe16", 10s), w);
+  const uint32_t expected = 172u << 16 | 161u << 8 | 255u;
+  std::vector<uint32_t> shot;
+  auto at = [&](int x, int y) { return shot[static_cast<size_t>(y) * server.width() + x]; };
+  ASSERT_TRUE(xdriver::wait_until([&] { shot = server.screenshot(); return at(90, 70) == expected; }, 10s))
+      << std::hex << at(90, 70);
+  EXPECT_EQ(at(40, 30), expected);
+  EXPECT_NE(at(39, 30), expected);
+}
+
 TEST(XDriver, WindowManagerReparentsAndCloseReachesClient) {
   xdriver::XServer server(320, 240, true);
   Display* dpy = server.display();
