@@ -69,3 +69,16 @@ TEST(KeysEndToEnd, OnAGermanLayoutAltGrTypesItsCharacters) {
     ASSERT_TRUE(game.process->wait_exit(kPatience, code)) << "AltGr + Q queued no key";
     EXPECT_EQ(code, 0);
 }
+
+TEST(KeysEndToEnd, WithoutADisplayAnEscapeTypedLastBeforeTheInputEndsEndsTheGame) {
+    // The game in the terminal, its input a pipe that carries "+" and Escape and then closes:
+    // the Escape leaves the title screen although nothing follows it.
+    const std::string folder = fresh_folder();
+    {
+        xdriver::Process game("/bin/sh", folder, "", {"-c", "printf '+\\033' | exec \"$0\" > /dev/null", game_program()});
+        int code = -1;
+        ASSERT_TRUE(game.wait_exit(kPatience, code)) << "the game waits for ever";
+        EXPECT_EQ(code, 0);
+    }
+    std::filesystem::remove_all(folder);
+}
