@@ -1,5 +1,6 @@
 // keys_e2e.cpp -- the real game's keys under Xvfb: right Alt as a plain Alt, and as AltGr.
 #include <cstdlib>
+#include <fstream>
 
 #include "e2e_common.h"
 
@@ -71,11 +72,12 @@ TEST(KeysEndToEnd, OnAGermanLayoutAltGrTypesItsCharacters) {
 }
 
 TEST(KeysEndToEnd, WithoutADisplayAnEscapeTypedLastBeforeTheInputEndsEndsTheGame) {
-    // The game in the terminal, its input a pipe that carries "+" and Escape and then closes:
-    // the Escape leaves the title screen although nothing follows it.
+    // The game in the terminal, its input "+" and Escape and then the end of the input: the
+    // Escape leaves the title screen although nothing follows it.
     const std::string folder = fresh_folder();
+    std::ofstream(folder + "/keys", std::ios::binary) << "+\x1b";
     {
-        xdriver::Process game("/bin/sh", folder, "", {"-c", "printf '+\\033' | exec \"$0\" > /dev/null", game_program()});
+        xdriver::Process game("/bin/sh", folder, "", {"-c", "exec \"$0\" < keys > /dev/null", game_program()});
         int code = -1;
         ASSERT_TRUE(game.wait_exit(kPatience, code)) << "the game waits for ever";
         EXPECT_EQ(code, 0);
