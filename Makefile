@@ -16,7 +16,7 @@ run:
 
 test:
 	@scripts/setup.sh test
-	@$(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=ON)
+	@$(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=ON -DMORVALTREK_WERROR=ON)
 	@cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure
 
@@ -26,15 +26,15 @@ test:
 # (from the plain build): it plans rails against the clock.
 sanitize:
 	@scripts/setup.sh test
-	@$(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=ON)
+	@$(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=ON -DMORVALTREK_WERROR=ON)
 	@cmake --build $(BUILD) -j $(JOBS) --target e2e_tests
-	@$(call CONFIGURE,build-asan,RelWithDebInfo,-DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)")
+	@$(call CONFIGURE,build-asan,RelWithDebInfo,-DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" -DMORVALTREK_WERROR=ON)
 	@cmake --build build-asan -j $(JOBS) --target unit_tests morvaltrek
 	LSAN_OPTIONS=suppressions=$(SAN)/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir build-asan --output-on-failure -E '^e2e$$'
 	LSAN_OPTIONS=suppressions=$(SAN)/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
 		MORVALTREK_PROGRAM=$(CURDIR)/build-asan/morvaltrek $(BUILD)/tests/e2e_tests
-	@$(call CONFIGURE,build-tsan,RelWithDebInfo,-DCMAKE_CXX_FLAGS=-fsanitize=thread)
+	@$(call CONFIGURE,build-tsan,RelWithDebInfo,-DCMAKE_CXX_FLAGS=-fsanitize=thread -DMORVALTREK_WERROR=ON)
 	@cmake --build build-tsan -j $(JOBS) --target unit_tests morvaltrek
 	build-tsan/tests/unit_tests --gtest_filter='Threads*:KeyQueue*'
 	MORVALTREK_PROGRAM=$(CURDIR)/build-tsan/morvaltrek $(BUILD)/tests/e2e_tests
@@ -55,14 +55,14 @@ package:
 SOAK_SECONDS := 600
 soak:
 	@scripts/setup.sh test
-	@$(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=ON)
+	@$(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=ON -DMORVALTREK_WERROR=ON)
 	@cmake --build $(BUILD) --target soak -j $(JOBS)
 	$(BUILD)/bench/soak $(SOAK_SECONDS)
 
 # The speed measures; not part of the tests.
 bench:
 	@scripts/setup.sh test
-	@$(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=ON)
+	@$(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=ON -DMORVALTREK_WERROR=ON)
 	@cmake --build $(BUILD) -j $(JOBS)
 	xvfb-run -a -s "-screen 0 800x600x24" $(BUILD)/bench/screen_bench \
 		--benchmark_repetitions=5 --benchmark_report_aggregates_only=true

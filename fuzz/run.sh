@@ -14,9 +14,9 @@ build=${FUZZ_BUILD:-$root/build/clang-fuzz}
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DMORVALTREK_FUZZ=ON -DMORVALTREK_TESTS=OFF
+    -DMORVALTREK_FUZZ=ON -DMORVALTREK_TESTS=OFF -DMORVALTREK_WERROR=ON
 fi
-cmake --build "$build" -j --target fuzz_highscore fuzz_text fuzz_keys
+cmake --build "$build" -j "$(nproc)" --target fuzz_highscore fuzz_text fuzz_keys
 
 failed=()
 for target in highscore text keys; do

@@ -4,12 +4,12 @@
 # second run does nothing.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libsdl2-dev libx11-dev)
+packages=(g++ cmake make libsdl2-dev libx11-dev)
 case "${1:-run}" in
   run) ;;
-  # Xvfb, openbox and XTest for the end-to-end tests; x11-xserver-utils for xset, x11-xkb-utils
-  # for setxkbmap (the key tests switch keyboard layouts).
-  test) packages+=(libgtest-dev libbenchmark-dev xvfb openbox xdotool libx11-dev libxtst-dev x11-xserver-utils x11-xkb-utils) ;;
+  # GoogleTest and Google Benchmark; Xvfb, openbox and XTest for the end-to-end tests, and
+  # x11-xkb-utils for setxkbmap (the key tests switch keyboard layouts).
+  test) packages+=(libgtest-dev libbenchmark-dev xvfb openbox libxtst-dev x11-xkb-utils) ;;
   fuzz) packages+=(clang libclang-rt-dev) ;;
   # dpkg-shlibdeps (dpkg-dev, which calls file) works out the package's dependencies.
   package) packages+=(dpkg-dev file gzip) ;;
@@ -22,9 +22,27 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+if ! command -v apt-get > /dev/null; then
+  echo "This machine has no apt-get. Install these packages (Debian's names) by hand, then run" >&2
+  echo "the command again: ${missing[*]}" >&2
+  exit 1
+fi
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  # -n: without a terminal to ask for a password on, fail at once rather than hang.
+  command -v sudo > /dev/null || { echo "Not root and no sudo: install as root: ${missing[*]}" >&2; exit 1; }
+  sudo=(sudo -n)
+fi
+
 echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# A fresh machine's automatic updates may hold apt's locks for a while: wait for them.
+lock_wait=(-o DPkg::Lock::Timeout=600)
+for attempt in $(seq 60); do
+  "${sudo[@]}" apt-get "${lock_wait[@]}" update -qq && break
+  [ "$attempt" -lt 60 ] || exit 1
+  echo "apt-get update failed (apt busy?); trying again in 10 s" >&2
+  sleep 10
+done
+"${sudo[@]}" apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"

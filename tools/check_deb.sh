@@ -12,7 +12,7 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVALTREK_TESTS=OFF > /dev/null
-cmake --build "$build" -j
+cmake --build "$build" -j "$(nproc)"
 rm -f "$build"/morvaltrek_*.deb
 (cd "$build" && cpack -G DEB)
 deb=$(ls "$build"/morvaltrek_*.deb)
