@@ -2,9 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
+#include "screen/screen.h"
+
 namespace game {
+
+// The playing field is the screen and one column and one row past its right and bottom edges,
+// where the head goes on unseen and may come back: x from 0 to kFieldRight, y from 0 to
+// kFieldBottom. The line starts at the top centre.
+constexpr int32_t kFieldRight = screen::kWidth;
+constexpr int32_t kFieldBottom = screen::kHeight;
+constexpr int32_t kStartX = screen::kWidth / 2, kStartY = 0;
 
 // The eight ways the line can travel, in the order the red probes test them.
 enum class Direction : uint8_t { unten, rechts, links, oben, untenlinks, untenrechts, obenrechts, obenlinks };
@@ -37,6 +47,10 @@ struct GameState {
 
 // Adds points to the score, stopping at the largest 32-bit value instead of wrapping round to a
 // negative score that would beat no high score.
-int32_t add_points(int32_t score, int32_t points);
+inline int32_t add_points(int32_t score, int32_t points) {
+    const int64_t sum = int64_t{score} + points;
+    return sum > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                     : static_cast<int32_t>(sum);
+}
 
 }  // namespace game

@@ -207,7 +207,8 @@ void write_in_place(int fd, const std::string& line) {
     if (write_line(fd, line)) ::ftruncate(fd, off_t(line.size()));
 }
 
-// A save that had to write the file in place keeps it open until close_high_score_file.
+// A save that had to write the file in place keeps it open until close_high_score_file, which the
+// level sequence calls only after its key wait: so the open file outlives the call that opened it.
 int g_open_file = -1;
 
 }  // namespace

@@ -32,18 +32,18 @@ void build_level(GameState& s) {
     print_number(s.score, true);
 
     s.levelpunkte = 1000000000;
-    s.head_x = 400, s.head_y = 0;
+    s.head_x = kStartX, s.head_y = kStartY;
     s.direction = Direction::unten;
 
     // The centre may lie one pixel past the right or bottom edge; the outlines are clipped.
-    s.target_x = random_below(800) + 1;
-    s.target_y = random_below(600) + 1;
+    s.target_x = random_below(kWidth) + 1;
+    s.target_y = random_below(kHeight) + 1;
     for (int r = 1; r <= 20; ++r) draw_circle(float(s.target_x), float(s.target_y), float(r), COLOR_YELLOW);
 
     for (int32_t i = 0; i < s.level; ++i) {
         // Drawn in this order, so a scripted random source lays out the same level every time.
-        const int32_t y2 = random_below(600), x2 = random_below(800);
-        const int32_t y1 = random_below(600), x1 = random_below(800);
+        const int32_t y2 = random_below(kHeight), x2 = random_below(kWidth);
+        const int32_t y1 = random_below(kHeight), x1 = random_below(kWidth);
         draw_line(float(x1), float(y1), float(x2), float(y2), COLOR_RED);
     }
 }

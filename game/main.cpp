@@ -9,7 +9,7 @@
 
 int main() {
     game::seed_random();
-    screen::open_screen(800, 600, 8, true);
+    screen::open_screen(screen::kWidth, screen::kHeight, 8, true);
     const int32_t level = game::run_title_screen();
     if (level > 0) {
         screen::set_color(screen::COLOR_WHITE);  // the text colour of the whole game from now on

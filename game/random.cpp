@@ -9,6 +9,8 @@ namespace game {
 
 namespace {
 
+// Global because random_unit() is a free function of the game's, called from the title and the
+// level construction alike; the tests' source replaces the generator when set.
 std::mt19937_64 g_generator;
 std::function<double()> g_source;
 

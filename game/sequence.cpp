@@ -4,8 +4,6 @@
 // and the new game's first step takes it, so an Escape there quits after one step of level 1.
 #include "game/sequence.h"
 
-#include <limits>
-
 #include "game/game_state.h"
 #include "game/highscore.h"
 #include "game/level.h"
@@ -15,12 +13,6 @@
 namespace game {
 
 using namespace screen;
-
-int32_t add_points(int32_t score, int32_t points) {
-    const int64_t sum = int64_t{score} + points;
-    return sum > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                     : static_cast<int32_t>(sum);
-}
 
 void run_level_sequence(int32_t level) {
     GameState s;

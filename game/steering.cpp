@@ -75,7 +75,7 @@ LevelOutcome run_steering_loop(GameState& s) {
 
         // The field reaches one pixel past the right and bottom edges; the head moves at most a
         // pixel per axis, so it always lands exactly on one of these.
-        if (s.head_y == 601 || s.head_y == -1 || s.head_x == -1 || s.head_x > 800) {
+        if (s.head_y == kFieldBottom + 1 || s.head_y == -1 || s.head_x == -1 || s.head_x > kFieldRight) {
             print_text("LOSER", true);
             return LevelOutcome::lost;
         }

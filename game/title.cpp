@@ -52,7 +52,7 @@ void draw_texts(int32_t level) {
 
 void draw_title_column(int32_t x, int32_t colour, int32_t level) {
     // Rows from 1: row 0 keeps its black, and the write at 600 falls off the surface.
-    for (int32_t y = 1; y <= 600; ++y)
+    for (int32_t y = 1; y <= screen::kHeight; ++y)
         screen::set_pixel(float(x), float(y), static_cast<int32_t>(std::floor(random_unit() * 256)));
     screen::set_color(colour);
     draw_texts(level);
@@ -65,7 +65,7 @@ int32_t run_title_screen() {
         // The colour runs through the fifteen non-black text colours, one per sweep of the noise.
         for (int32_t colour = 1; colour <= 15; ++colour) {
             // Columns from 1: column 0 keeps its black, and column 800 falls off the surface.
-            for (int32_t x = 1; x <= 800; ++x) {
+            for (int32_t x = 1; x <= screen::kWidth; ++x) {
                 screen::pace_ms(1);
                 draw_title_column(x, colour, level);
                 key = screen::poll_key();

@@ -17,7 +17,6 @@ void write_cell_locked(uint8_t code) {
     const size_t cell = static_cast<size_t>(con.row - 1) * kTextColumns + (con.column - 1);
     con.chars[cell] = code;
     con.colours[cell] = con.foreground;
-    con.row_changed[con.row - 1] = true;
     if (!g_screen.has_surface) return;
     const int top = (con.row - 1) * 8, left = (con.column - 1) * 8;
     for (int dy = 0; dy < 8; ++dy) {

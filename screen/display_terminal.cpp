@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -32,7 +33,7 @@ struct Terminal {
     std::string last_frame;
 };
 
-Terminal t;
+Terminal terminal;
 
 void write_all(const std::string& text) {
     size_t done = 0;
@@ -57,18 +58,22 @@ std::string colour_code(uint8_t colour) {
 }
 
 // The text grid as the terminal shows it. A terminal shorter than the grid shows only the rows
-// that hold text, in order, which is all of the game's text.
+// that hold text, in order, which is all of the game's text. Only the copy of the grid is made
+// under the screen lock; asking the terminal its size and encoding the text are not.
 std::string compose_frame() {
+    std::array<uint8_t, kTextRows * kTextColumns> all_chars, all_colours;
+    {
+        std::lock_guard guard(g_screen.lock);
+        all_chars = g_screen.console.chars;
+        all_colours = g_screen.console.colours;
+    }
     std::string frame = "\x1b[H";
-    std::lock_guard guard(g_screen.lock);
-    Console& con = g_screen.console;
-    con.row_changed.fill(false);
     const int height = terminal_rows();
     const bool compact = height < kTextRows;
     int shown = 0;
     for (int row = 0; row < kTextRows && shown < height; ++row) {
-        const uint8_t* chars = &con.chars[static_cast<size_t>(row) * kTextColumns];
-        const uint8_t* colours = &con.colours[static_cast<size_t>(row) * kTextColumns];
+        const uint8_t* chars = &all_chars[static_cast<size_t>(row) * kTextColumns];
+        const uint8_t* colours = &all_colours[static_cast<size_t>(row) * kTextColumns];
         int end = kTextColumns;
         while (end > 0 && (chars[end - 1] == ' ' || chars[end - 1] == 0)) --end;
         if (compact && end == 0) continue;
@@ -76,12 +81,7 @@ std::string compose_frame() {
         for (int k = 0; k < end; ++k) {
             if (colours[k] != colour) frame += colour_code(colours[k]), colour = colours[k];
             const char32_t c = unicode_from_cp437(chars[k] ? chars[k] : ' ');
-            if (c < 0x20) frame += ' ';
-            else if (c < 0x80) frame += static_cast<char>(c);
-            else if (c < 0x800) frame += static_cast<char>(0xC0 | (c >> 6)), frame += static_cast<char>(0x80 | (c & 0x3F));
-            else
-                frame += static_cast<char>(0xE0 | (c >> 12)), frame += static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                    frame += static_cast<char>(0x80 | (c & 0x3F));
+            append_utf8(frame, c < 0x20 ? U' ' : c);
         }
         frame += "\x1b[0m\x1b[K";
         if (++shown < height) frame += "\r\n";
@@ -92,9 +92,9 @@ std::string compose_frame() {
 
 void redraw() {
     std::string frame = compose_frame();
-    if (frame == t.last_frame) return;
+    if (frame == terminal.last_frame) return;
     write_all(frame);
-    t.last_frame = std::move(frame);
+    terminal.last_frame = std::move(frame);
 }
 
 void queue_keys(const std::vector<uint16_t>& keys) {
@@ -108,7 +108,7 @@ void terminal_thread() {
     bool input_open = true;
     auto next_redraw = Clock::now();
     std::vector<uint16_t> keys;
-    while (!t.stopping.load()) {
+    while (!terminal.stopping.load()) {
         const auto now = Clock::now();
         if (now >= next_redraw) {
             redraw();
@@ -128,28 +128,28 @@ void terminal_thread() {
 }
 
 bool terminal_open() {
-    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &t.saved) == 0) {
-        termios raw = t.saved;
+    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &terminal.saved) == 0) {
+        termios raw = terminal.saved;
         // Keys one by one and unechoed; Ctrl+C still sends SIGINT, which ends the game cleanly.
         raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
         raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        t.raw = tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;
+        terminal.raw = tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;
     }
     write_all("\x1b[?1049h\x1b[?25l\x1b[2J");
-    t.last_frame.clear();
-    t.stopping = false;
-    t.thread = std::thread(terminal_thread);
+    terminal.last_frame.clear();
+    terminal.stopping = false;
+    terminal.thread = std::thread(terminal_thread);
     return true;
 }
 
 void terminal_close() {
-    t.stopping = true;
-    if (t.thread.joinable()) t.thread.join();
+    terminal.stopping = true;
+    if (terminal.thread.joinable()) terminal.thread.join();
     write_all("\x1b[0m\x1b[?25h\x1b[?1049l");
-    if (t.raw) tcsetattr(STDIN_FILENO, TCSAFLUSH, &t.saved);
-    t.raw = false;
+    if (terminal.raw) tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminal.saved);
+    terminal.raw = false;
 }
 
 void terminal_sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

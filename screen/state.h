@@ -48,7 +48,6 @@ struct Console {
     // The characters as written, for a backend that shows text rather than pixels.
     std::array<uint8_t, kTextRows * kTextColumns> chars{};
     std::array<uint8_t, kTextRows * kTextColumns> colours{};
-    std::array<bool, kTextRows> row_changed{};
 };
 
 struct ScreenState {

@@ -97,7 +97,6 @@ void rasterise_locked(int x1, int y1, int x2, int y2, uint8_t colour) {
 void mark_all_rows_locked() {
     g_screen.row_changed.fill(true);
     g_screen.any_row_changed = true;
-    g_screen.console.row_changed.fill(true);
 }
 
 void set_pixel(float x, float y, int32_t colour) {

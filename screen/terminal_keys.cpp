@@ -39,10 +39,6 @@ bool sequence_complete(const std::string& s) {
     return last >= 0x40 && last <= 0x7E;
 }
 
-int utf8_length(unsigned char lead) {
-    return lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
-}
-
 }  // namespace
 
 void TerminalKeys::finish_sequence(std::vector<uint16_t>& keys) {
