@@ -85,7 +85,8 @@ TEST_F(SequenceTest, AWonLevelPastLevel100AddsTheBonusAndItsPoints) {
         }
     };
     play(101);
-    // The bonus was printed where the first-step win left the cursor: row 5.
+    // Both attempts past level 100 paid the bonus, the won one and the quit one, and the won
+    // level its points on top.
     EXPECT_EQ(TempFolder::read("highscore"), "992000000\r\n");
 }
 

@@ -145,6 +145,33 @@ TEST_F(SteeringTest, ProbesPreferDownThenRightAndRedTurnsBeforeYellowWins) {
     EXPECT_EQ(get_pixel(49, 50), COLOR_RED);  // no move in the winning step
 }
 
+TEST_F(SteeringTest, EachDirectionHasItsRankAndItsStep) {
+    // For each direction in turn: red on its neighbour and on the neighbours of every direction
+    // ranked after it, nothing on those ranked before. The head must turn that way and step onto
+    // that neighbour. The offsets are written out here, not taken from the game's own table.
+    struct Case {
+        Direction direction;
+        Pixel neighbour;  // of the head at (300, 300)
+    };
+    const Case cases[] = {
+        {Direction::unten, {300, 301}},      {Direction::rechts, {301, 300}},
+        {Direction::links, {299, 300}},      {Direction::oben, {300, 299}},
+        {Direction::untenlinks, {299, 301}}, {Direction::untenrechts, {301, 301}},
+        {Direction::obenrechts, {301, 299}}, {Direction::obenlinks, {299, 299}},
+    };
+    for (size_t rank = 0; rank < std::size(cases); ++rank) {
+        headless::open();
+        s.head_x = 300, s.head_y = 300, s.direction = Direction::oben;
+        for (size_t later = rank; later < std::size(cases); ++later)
+            set_pixel(float(cases[later].neighbour.first), float(cases[later].neighbour.second), COLOR_RED);
+        keys.clear(), heads.clear(), steps = 0;
+        keys[1] = "\x1b";
+        EXPECT_EQ(run(), LevelOutcome::quit);
+        EXPECT_EQ(s.direction, cases[rank].direction) << "rank " << rank + 1;
+        EXPECT_EQ(heads, std::vector<Pixel>{cases[rank].neighbour}) << "rank " << rank + 1;
+    }
+}
+
 TEST_F(SteeringTest, YellowOnlyOnADiagonalDoesNotWin) {
     set_pixel(401, 1, COLOR_YELLOW);
     keys[1] = "\x1b";

@@ -1,5 +1,6 @@
 // surface_test.cpp -- the exact pixels of the surface's drawings and reads.
 #include "headless_fixture.h"
+#include "screen/state.h"
 
 using namespace screen;
 
@@ -135,9 +136,17 @@ TEST_F(SurfaceTest, ClearLeavesEveryPixelBlackAndTheCursorHome) {
 }
 
 TEST_F(SurfaceTest, NothingIsDrawnOrReadOnceTheScreenIsClosed) {
+    set_pixel(2, 2, 9);
     close_screen();
     set_pixel(1, 1, 7);
     draw_line(0, 0, 10, 10, 7);
+    draw_circle(20, 20, 5, 7);
+    clear_screen();
     EXPECT_EQ(get_pixel(1, 1), -1);
-    EXPECT_EQ(get_pixel(0, 0), -1);
+    EXPECT_EQ(get_pixel(2, 2), -1);
+    // The surface itself, behind the reads: only the pixel set while it was open.
+    std::lock_guard guard(g_screen.lock);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            ASSERT_EQ(g_screen.pixels[size_t(y) * kWidth + x], x == 2 && y == 2 ? 9 : 0) << x << "," << y;
 }

@@ -87,14 +87,20 @@ TEST_F(ThreadsTest, KeysArriveInOrderWhileTheGameDrawsAndPolls) {
 }
 
 TEST_F(ThreadsTest, StepsOfTheLineRunBesideThePresentation) {
+    // The fake display never holds the left button alone and the screen holds nothing red or
+    // yellow, so each attempt falls straight down and is lost below the bottom edge, leaving a
+    // white trail down the centre, whatever the other thread does meanwhile.
     FakeDisplay display(0);
     game::GameState s;
     s.level = 1;
     for (int attempt = 0; attempt < 3; ++attempt) {
         s.levelpunkte = 1000000000;
         s.head_x = 400, s.head_y = 0, s.direction = game::Direction::unten;
-        const game::LevelOutcome outcome = game::run_steering_loop(s);
-        EXPECT_TRUE(outcome == game::LevelOutcome::lost || outcome == game::LevelOutcome::won);
+        EXPECT_EQ(game::run_steering_loop(s), game::LevelOutcome::lost);
+        EXPECT_EQ(s.head_x, 400);
+        EXPECT_EQ(s.head_y, 601);
+        // The status lines and "LOSER" stand at the left edge, clear of the centre column.
+        for (int y = 1; y < kHeight; ++y) ASSERT_EQ(get_pixel(400, float(y)), COLOR_WHITE) << y;
         clear_screen();
     }
 }
