@@ -19,12 +19,7 @@ void queue_key_locked(uint16_t key) {
 
 std::string poll_key() {
     end_if_requested();
-    const Backend* backend;
-    {
-        std::lock_guard guard(g_screen.lock);
-        backend = g_screen.backend;
-    }
-    if (backend) backend->before_poll();
+    if (const Backend* backend = open_backend()) backend->before_poll();
     uint16_t key = 0;
     {
         std::lock_guard guard(g_screen.lock);

@@ -30,6 +30,11 @@ void end_if_requested() {
     if (g_end_requested.load(std::memory_order_relaxed)) std::exit(0);
 }
 
+const Backend* open_backend() {
+    std::lock_guard guard(g_screen.lock);
+    return g_screen.backend;
+}
+
 bool open_with_backend(const Backend* backend, bool has_surface) {
     static bool exit_action_registered = false;
     close_screen();

@@ -19,27 +19,22 @@ bool query_mouse(int32_t& x, int32_t& y, int32_t& wheel, int32_t& buttons, int32
     return true;
 }
 
-void sleep_ms(int32_t ms) {
+namespace {
+
+// A pause of the game thread through the open screen's backend. A signal's request to end the
+// program is heard on both sides of it.
+void pause_with(void (*Backend::*pause)(int), int32_t ms) {
     end_if_requested();
-    const Backend* backend;
-    {
-        std::lock_guard guard(g_screen.lock);
-        backend = g_screen.backend;
-    }
-    if (backend && ms > 0) backend->sleep(ms);
+    const Backend* backend = open_backend();
+    if (backend && ms > 0) (backend->*pause)(ms);
     end_if_requested();
 }
 
-void pace_ms(int32_t ms) {
-    end_if_requested();
-    const Backend* backend;
-    {
-        std::lock_guard guard(g_screen.lock);
-        backend = g_screen.backend;
-    }
-    if (backend && ms > 0) backend->pace(ms);
-    end_if_requested();
-}
+}  // namespace
+
+void sleep_ms(int32_t ms) { pause_with(&Backend::sleep, ms); }
+
+void pace_ms(int32_t ms) { pause_with(&Backend::pace, ms); }
 
 void pace_by_clock(int ms) {
     using Clock = std::chrono::steady_clock;

@@ -86,6 +86,8 @@ extern std::atomic<bool> g_end_requested;
 // Ends the program (exit code 0) when a signal asked for it; called where the game thread waits.
 void end_if_requested();
 
+// The backend the screen is open on, or null when it is closed.
+const Backend* open_backend();
 // Opens the screen on a given backend; open_screen picks SDL or the terminal.
 bool open_with_backend(const Backend* backend, bool has_surface);
 
