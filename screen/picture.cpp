@@ -147,4 +147,15 @@ void Picture::draw(uint32_t* out, int pitch_pixels, std::vector<RowSpan>& spans)
     }
 }
 
+PointerSpot pointer_spot(const Picture& picture, int ox, int oy, bool full_screen) {
+    if (picture.width() <= 0 || picture.height() <= 0) return {};
+    const double x = std::floor(double(ox - picture.left()) * kWidth / picture.width());
+    const double y = std::floor(double(oy - picture.top()) * kHeight / picture.height());
+    if (full_screen)
+        return {static_cast<int32_t>(std::clamp(x, 0.0, kWidth - 1.0)),
+                static_cast<int32_t>(std::clamp(y, 0.0, kHeight - 1.0)), true};
+    if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return {};
+    return {static_cast<int32_t>(x), static_cast<int32_t>(y), true};
+}
+
 }  // namespace screen

@@ -61,4 +61,16 @@ private:
     std::vector<bool> out_changed_;
 };
 
+// Where a pointer on the output lies on the surface.
+struct PointerSpot {
+    int32_t x = -1, y = -1;  // the surface pixel under it; -1 when it is off the screen
+    bool on_screen = false;
+};
+
+// The surface pixel under output pixel (ox, oy), with the picture placed as `picture` has it. In a
+// window the screen is the picture alone: its black border, and whatever lies beyond the window
+// (SDL reports that while a button is held), are off the screen. Full screen covers the whole
+// display, so there a pointer over the border lies on the picture's nearest edge.
+PointerSpot pointer_spot(const Picture& picture, int ox, int oy, bool full_screen);
+
 }  // namespace screen

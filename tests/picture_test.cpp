@@ -1,5 +1,5 @@
-// picture_test.cpp -- the surface turned into display pixels: one to one, by whole pixels, and
-// sharp bilinear, and only the rows that changed.
+// picture_test.cpp -- the surface turned into display pixels (one to one, by whole pixels and sharp
+// bilinear, only the rows that changed), and where a pointer on the display lies on the surface.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,4 +110,56 @@ TEST(Picture, OtherScalesStaySharpAndFillTheHeightCentred) {
     for (int ox = 0; ox < 1440; ++ox)
         flat += d.at(240 + ox, 0) == colour_of_index(surface[int((ox + 0.5) / 1.8)]);
     EXPECT_GT(flat, 1440 * 4 / 10);
+}
+
+namespace {
+
+struct SpotCase {
+    const char* what;
+    int out_width, out_height;  // the window, or the display in full screen
+    bool full_screen;
+    int ox, oy;                 // the pointer, in the output's own pixels
+    PointerSpot spot;
+};
+
+constexpr PointerSpot kOff{-1, -1, false};
+
+// An 800 x 600 window shows the picture one to one; a window manager that refuses the size may
+// give 1000 x 700, where the picture is 933 x 700 from x = 33; full screen at 1920 x 1080 is
+// 1440 x 1080 from x = 240.
+const SpotCase kSpotCases[] = {
+    {"window, top-left corner", 800, 600, false, 0, 0, {0, 0, true}},
+    {"window, middle", 800, 600, false, 400, 300, {400, 300, true}},
+    {"window, bottom-right corner", 800, 600, false, 799, 599, {799, 599, true}},
+    {"window, just past the right edge", 800, 600, false, 800, 300, kOff},
+    {"window, just past the bottom edge", 800, 600, false, 300, 600, kOff},
+    {"window, left of it", 800, 600, false, -1, 300, kOff},
+    {"window, above it", 800, 600, false, 300, -5, kOff},
+    {"window, a drag far past the right edge", 800, 600, false, 880, 470, kOff},
+    {"letterboxed window, the picture's first pixel", 1000, 700, false, 33, 0, {0, 0, true}},
+    {"letterboxed window, middle", 1000, 700, false, 500, 350, {400, 300, true}},
+    {"letterboxed window, the picture's last pixel", 1000, 700, false, 965, 699, {799, 599, true}},
+    {"letterboxed window, left border", 1000, 700, false, 32, 350, kOff},
+    {"letterboxed window, right border", 1000, 700, false, 966, 350, kOff},
+    {"letterboxed window, beyond it", 1000, 700, false, 1005, 350, kOff},
+    {"full screen, the picture's first pixel", 1920, 1080, true, 240, 0, {0, 0, true}},
+    {"full screen, middle", 1920, 1080, true, 960, 540, {400, 300, true}},
+    {"full screen, the picture's last pixel", 1920, 1080, true, 1679, 1079, {799, 599, true}},
+    {"full screen, left border: on the left edge", 1920, 1080, true, 100, 540, {0, 300, true}},
+    {"full screen, right border: on the right edge", 1920, 1080, true, 1800, 540, {799, 300, true}},
+    {"full screen, beyond the display: on the corner", 1920, 1080, true, -50, 2000, {0, 599, true}},
+};
+
+}  // namespace
+
+TEST(Picture, PointerSpotOnTheSurfaceInAWindowAndFullScreen) {
+    const uint32_t colours[256] = {};
+    for (const SpotCase& c : kSpotCases) {
+        Picture picture;
+        picture.configure(c.out_width, c.out_height, colours);
+        const PointerSpot got = pointer_spot(picture, c.ox, c.oy, c.full_screen);
+        EXPECT_EQ(got.x, c.spot.x) << c.what;
+        EXPECT_EQ(got.y, c.spot.y) << c.what;
+        EXPECT_EQ(got.on_screen, c.spot.on_screen) << c.what;
+    }
 }
