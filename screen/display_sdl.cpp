@@ -131,14 +131,26 @@ void switch_presentation() {
     else if (!enter_full_screen()) enter_window();
 }
 
-// Where a pointer position in the window falls on the surface.
-void surface_position(int wx, int wy, int32_t& x, int32_t& y) {
-    const Picture& p = d.picture;
-    if (p.width() <= 0 || p.height() <= 0) return;
-    x = static_cast<int32_t>(std::floor(double(wx - p.left()) * kWidth / p.width()));
-    y = static_cast<int32_t>(std::floor(double(wy - p.top()) * kHeight / p.height()));
-    // Over the black border of a scaled full-screen picture the pointer is still on the screen.
-    if (d.full_screen) x = std::clamp(x, 0, kWidth - 1), y = std::clamp(y, 0, kHeight - 1);
+// Whether the pointer lies over the screen now. The window hears of the pointer only as it moves,
+// and it may lie anywhere when the window appears, changes its size or is entered, so the system
+// is asked where it is.
+bool pointer_over_screen() {
+    if (d.full_screen) return true;
+    int px = 0, py = 0, wx = 0, wy = 0;
+    SDL_GetGlobalMouseState(&px, &py);
+    SDL_GetWindowPosition(d.window, &wx, &wy);
+    return pointer_spot(d.picture, px - wx, py - wy, d.full_screen).on_screen;
+}
+
+// A pointer movement. In a window, while a button is held, SDL goes on reporting the pointer
+// beyond the window's edge; there, as over the black border of a larger window, it is off the
+// screen and readings fail until it is back. Its last place on the screen stays.
+void pointer_moved_locked(int wx, int wy) {
+    if (d.picture.width() <= 0) return;  // nothing shown yet
+    const PointerSpot spot = pointer_spot(d.picture, wx, wy, d.full_screen);
+    Mouse& m = g_screen.mouse;
+    m.pointer_inside = spot.on_screen;
+    if (spot.on_screen) m.x = spot.x, m.y = spot.y;
 }
 
 int32_t button_bit(Uint8 button) {
@@ -153,6 +165,8 @@ int32_t button_bit(Uint8 button) {
 }
 
 void handle_window_event(const SDL_WindowEvent& e) {
+    // Asked before the lock is taken: it is a round trip to the display.
+    const bool over_screen = e.event == SDL_WINDOWEVENT_ENTER && pointer_over_screen();
     std::lock_guard guard(g_screen.lock);
     Mouse& m = g_screen.mouse;
     switch (e.event) {
@@ -161,7 +175,7 @@ void handle_window_event(const SDL_WindowEvent& e) {
             d.repaint_all = true;
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST: m.focus = false, m.buttons = 0; break;
-        case SDL_WINDOWEVENT_ENTER: m.pointer_inside = true; break;
+        case SDL_WINDOWEVENT_ENTER: m.pointer_inside = over_screen; break;
         case SDL_WINDOWEVENT_LEAVE: m.pointer_inside = d.full_screen; break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -208,7 +222,7 @@ void handle_event(const SDL_Event& e) {
         }
         case SDL_MOUSEMOTION: {
             std::lock_guard guard(g_screen.lock);
-            surface_position(e.motion.x, e.motion.y, g_screen.mouse.x, g_screen.mouse.y);
+            pointer_moved_locked(e.motion.x, e.motion.y);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -234,6 +248,7 @@ void handle_event(const SDL_Event& e) {
 void present() {
     SDL_Surface* surface = SDL_GetWindowSurface(d.window);
     if (!surface || surface->format->BytesPerPixel != 4) return;
+    bool configured = false;
     {
         std::lock_guard guard(g_screen.lock);
         // Full screen without the focus copies nothing; the game keeps drawing into the surface.
@@ -248,10 +263,17 @@ void present() {
             g_screen.row_changed.fill(false);
             g_screen.any_row_changed = false;
             d.repaint_all = false;
+            configured = true;
         } else if (g_screen.any_row_changed) {
             d.picture.take_rows(g_screen.pixels.data(), g_screen.row_changed.data());
             g_screen.any_row_changed = false;
         }
+    }
+    if (configured) {
+        // The window may have appeared, or changed its size, under a pointer that has not moved.
+        const bool over_screen = pointer_over_screen();
+        std::lock_guard guard(g_screen.lock);
+        g_screen.mouse.pointer_inside = over_screen;
     }
     d.picture.draw(static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, d.spans);
     if (d.spans.empty()) return;
@@ -285,13 +307,6 @@ bool start_sdl() {
     SDL_ShowCursor(SDL_ENABLE);
     SDL_StartTextInput();
     d.right_alt_is_altgr = right_alt_is_altgr(x11_display());
-    // A window learns of the pointer only when it enters; it may be outside from the start.
-    int px = 0, py = 0, wx = 0, wy = 0;
-    SDL_GetGlobalMouseState(&px, &py);
-    SDL_GetWindowPosition(d.window, &wx, &wy);
-    const bool inside = px >= wx && px < wx + kWidth && py >= wy && py < wy + kHeight;
-    std::lock_guard guard(g_screen.lock);
-    g_screen.mouse.pointer_inside = d.full_screen || inside;
     return true;
 }
 
