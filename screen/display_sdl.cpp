@@ -4,6 +4,10 @@
 // into the window surface's pixels and shows just those rows; between passes it queues keys and
 // keeps the mouse state. The window surface path is used rather than a renderer: without a GPU
 // a renderer means software OpenGL at about 2 ms a pass, the surface path a small fraction of that.
+// A window surface of 32 bits with 8-bit channels takes the picture straight in. Any other depth
+// (16 bits on some VNC and remote desktops) gets the picture in 32 bits first and the changed rows
+// converted into its own format; a video driver that gives a window no surface at all gets a
+// renderer with a streaming texture. Only when none of these shows the picture does the window fail.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -43,6 +47,13 @@ struct SdlDisplay {
     bool full_screen = false;
     Picture picture;
     bool repaint_all = true;  // configure the picture anew and show every row
+    // The picture in 32 bits, where it can't be drawn straight into the window surface.
+    SDL_Surface* staging = nullptr;
+    // Set only where the video driver gives the window no surface.
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    // Output pixels per unit of the window's coordinates; a renderer may have more of them.
+    double output_per_unit_x = 1, output_per_unit_y = 1;
     bool right_alt_is_altgr = true;
     // The modifiers held at the latest key press. A press's text follows it as an event of its
     // own, by which time the modifiers may have been let go: SDL_GetModState() would be too late.
@@ -131,6 +142,12 @@ void switch_presentation() {
     else if (!enter_full_screen()) enter_window();
 }
 
+// Where a pointer at (wx, wy) in the window's coordinates lies on the surface.
+PointerSpot spot_of(int wx, int wy) {
+    return pointer_spot(d.picture, static_cast<int>(std::floor(wx * d.output_per_unit_x)),
+                        static_cast<int>(std::floor(wy * d.output_per_unit_y)), d.full_screen);
+}
+
 // Whether the pointer lies over the screen now. The window hears of the pointer only as it moves,
 // and it may lie anywhere when the window appears, changes its size or is entered, so the system
 // is asked where it is.
@@ -139,7 +156,7 @@ bool pointer_over_screen() {
     int px = 0, py = 0, wx = 0, wy = 0;
     SDL_GetGlobalMouseState(&px, &py);
     SDL_GetWindowPosition(d.window, &wx, &wy);
-    return pointer_spot(d.picture, px - wx, py - wy, d.full_screen).on_screen;
+    return spot_of(px - wx, py - wy).on_screen;
 }
 
 // A pointer movement. In a window, while a button is held, SDL goes on reporting the pointer
@@ -147,7 +164,7 @@ bool pointer_over_screen() {
 // screen and readings fail until it is back. Its last place on the screen stays.
 void pointer_moved_locked(int wx, int wy) {
     if (d.picture.width() <= 0) return;  // nothing shown yet
-    const PointerSpot spot = pointer_spot(d.picture, wx, wy, d.full_screen);
+    const PointerSpot spot = spot_of(wx, wy);
     Mouse& m = g_screen.mouse;
     m.pointer_inside = spot.on_screen;
     if (spot.on_screen) m.x = spot.x, m.y = spot.y;
@@ -233,6 +250,12 @@ void handle_event(const SDL_Event& e) {
             else g_screen.mouse.buttons &= ~bit;
             break;
         }
+        case SDL_RENDER_TARGETS_RESET: d.repaint_all = true; break;
+        case SDL_RENDER_DEVICE_RESET:  // the renderer lost its textures: a new one, every row again
+            if (d.texture) SDL_DestroyTexture(d.texture);
+            d.texture = nullptr;
+            d.repaint_all = true;
+            break;
         case SDL_MOUSEWHEEL: {
             // One step per event, whatever its size; a horizontal wheel does not count.
             int turn = e.wheel.y > 0 ? 1 : e.wheel.y < 0 ? -1 : 0;
@@ -245,20 +268,92 @@ void handle_event(const SDL_Event& e) {
     }
 }
 
-void present() {
-    SDL_Surface* surface = SDL_GetWindowSurface(d.window);
-    if (!surface || surface->format->BytesPerPixel != 4) return;
+// 32-bit pixels whose channels are whole bytes, as the picture makes them: drawn into directly.
+bool takes_picture_pixels(const SDL_PixelFormat* f) {
+    auto byte = [](Uint32 mask) { return mask == 0xFFu || mask == 0xFF00u || mask == 0xFF0000u || mask == 0xFF000000u; };
+    return f->BytesPerPixel == 4 && byte(f->Rmask) && byte(f->Gmask) && byte(f->Bmask);
+}
+
+// The picture's own 32 bits at the output's size, for the converted and the rendered paths. A new
+// one starts with every row shown again.
+SDL_Surface* staging_of_size(int w, int h) {
+    if (d.staging && d.staging->w == w && d.staging->h == h) return d.staging;
+    SDL_FreeSurface(d.staging);
+    d.staging = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
+    d.repaint_all = true;
+    return d.staging;
+}
+
+bool texture_of_size(int w, int h) {
+    int tw = 0, th = 0;
+    if (d.texture && SDL_QueryTexture(d.texture, nullptr, nullptr, &tw, &th) == 0 && tw == w && th == h) return true;
+    if (d.texture) SDL_DestroyTexture(d.texture);
+    d.texture = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    d.repaint_all = true;
+    return d.texture != nullptr;
+}
+
+// Where this pass draws the picture: the window surface itself, or the staging pixels. Null when
+// there is nowhere to draw.
+SDL_Surface* canvas(SDL_Surface*& window_surface) {
+    window_surface = nullptr;
+    if (d.renderer) {
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(d.renderer, &w, &h) != 0 || w <= 0 || h <= 0) return nullptr;
+        SDL_Surface* staging = staging_of_size(w, h);
+        return staging && texture_of_size(w, h) ? staging : nullptr;
+    }
+    window_surface = SDL_GetWindowSurface(d.window);
+    if (!window_surface) return nullptr;
+    if (takes_picture_pixels(window_surface->format)) return window_surface;
+    return staging_of_size(window_surface->w, window_surface->h);
+}
+
+// Puts the rows just drawn into the canvas on the display.
+bool show_rows(SDL_Surface* window_surface, SDL_Surface* drawn) {
+    if (d.renderer) {
+        for (const RowSpan& span : d.spans) {
+            const SDL_Rect rows{0, span.first, drawn->w, span.count};
+            if (SDL_UpdateTexture(d.texture, &rows, static_cast<Uint8*>(drawn->pixels) + span.first * drawn->pitch,
+                                  drawn->pitch) != 0)
+                return false;
+        }
+        // The renderer's frame is undefined after it is shown, so every frame is copied whole.
+        if (SDL_RenderCopy(d.renderer, d.texture, nullptr, nullptr) != 0) return false;
+        SDL_RenderPresent(d.renderer);
+        return true;
+    }
+    d.rects.clear();
+    for (const RowSpan& span : d.spans) d.rects.push_back({0, span.first, window_surface->w, span.count});
+    if (drawn != window_surface)
+        for (const SDL_Rect& rows : d.rects) {
+            SDL_Rect to = rows;  // SDL_BlitSurface writes the clipped rectangle back
+            SDL_Rect from = rows;
+            if (SDL_BlitSurface(drawn, &from, window_surface, &to) != 0) return false;
+        }
+    return SDL_UpdateWindowSurfaceRects(d.window, d.rects.data(), static_cast<int>(d.rects.size())) == 0;
+}
+
+// One presentation pass. False when the picture could not be shown; the next pass then shows
+// every row again.
+bool present() {
+    SDL_Surface* window_surface = nullptr;
+    SDL_Surface* drawn = canvas(window_surface);
+    if (!drawn) {
+        d.repaint_all = true;
+        return false;
+    }
     bool configured = false;
     {
         std::lock_guard guard(g_screen.lock);
         // Full screen without the focus copies nothing; the game keeps drawing into the surface.
-        if (d.full_screen && !g_screen.mouse.focus) return;
+        if (d.full_screen && !g_screen.mouse.focus) return true;
         if (d.repaint_all) {
             uint32_t colour_of[256];
             for (int i = 0; i < 256; ++i)
-                colour_of[i] = SDL_MapRGB(surface->format, (kPalette[i] >> 16) & 0xFF,
+                colour_of[i] = SDL_MapRGB(drawn->format, (kPalette[i] >> 16) & 0xFF,
                                           (kPalette[i] >> 8) & 0xFF, kPalette[i] & 0xFF);
-            d.picture.configure(surface->w, surface->h, colour_of);
+            d.picture.configure(drawn->w, drawn->h, colour_of);
             d.picture.take_all(g_screen.pixels.data());
             g_screen.row_changed.fill(false);
             g_screen.any_row_changed = false;
@@ -270,16 +365,21 @@ void present() {
         }
     }
     if (configured) {
+        // A renderer may count more pixels than the window has units (a high-density display).
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(d.window, &ww, &wh);
+        d.output_per_unit_x = d.renderer && ww > 0 ? double(drawn->w) / ww : 1.0;
+        d.output_per_unit_y = d.renderer && wh > 0 ? double(drawn->h) / wh : 1.0;
         // The window may have appeared, or changed its size, under a pointer that has not moved.
         const bool over_screen = pointer_over_screen();
         std::lock_guard guard(g_screen.lock);
         g_screen.mouse.pointer_inside = over_screen;
     }
-    d.picture.draw(static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, d.spans);
-    if (d.spans.empty()) return;
-    d.rects.clear();
-    for (const RowSpan& span : d.spans) d.rects.push_back({0, span.first, surface->w, span.count});
-    SDL_UpdateWindowSurfaceRects(d.window, d.rects.data(), static_cast<int>(d.rects.size()));
+    d.picture.draw(static_cast<uint32_t*>(drawn->pixels), drawn->pitch / 4, d.spans);
+    if (d.spans.empty()) return true;
+    if (show_rows(window_surface, drawn)) return true;
+    d.repaint_all = true;
+    return false;
 }
 
 bool start_sdl() {
@@ -303,6 +403,14 @@ bool start_sdl() {
         return false;
     }
     if (!d.want_full_screen || !enter_full_screen()) enter_window();
+    // Some video drivers give a window no surface of its own (with SDL's stand-in for one turned
+    // off above); a renderer shows the picture there.
+    if (!SDL_GetWindowSurface(d.window) && !(d.renderer = SDL_CreateRenderer(d.window, -1, 0))) {
+        SDL_DestroyWindow(d.window);
+        d.window = nullptr;
+        SDL_Quit();
+        return false;
+    }
     SDL_DisableScreenSaver();
     SDL_ShowCursor(SDL_ENABLE);
     SDL_StartTextInput();
@@ -311,6 +419,10 @@ bool start_sdl() {
 }
 
 void stop_sdl() {
+    if (d.texture) SDL_DestroyTexture(d.texture);
+    if (d.renderer) SDL_DestroyRenderer(d.renderer);
+    SDL_FreeSurface(d.staging);
+    d.texture = nullptr, d.renderer = nullptr, d.staging = nullptr;
     SDL_DestroyWindow(d.window);
     d.window = nullptr;
     SDL_EnableScreenSaver();
@@ -318,8 +430,12 @@ void stop_sdl() {
 }
 
 void display_thread() {
-    const bool up = start_sdl();
-    if (up) present();  // open_screen returns once the surface is on the display
+    // open_screen returns once the surface is on the display, and fails when it can't be shown.
+    bool up = start_sdl();
+    if (up && !present()) {
+        stop_sdl();
+        up = false;
+    }
     {
         std::lock_guard guard(d.start_lock);
         d.start_result = up ? 1 : -1;

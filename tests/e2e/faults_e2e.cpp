@@ -225,15 +225,17 @@ TEST(FaultsEndToEnd, AFloodOfKeysKeepsOnlyTheNewest) {
 
 namespace {
 
-// The game in a pseudo-terminal with no display: what it writes, and keys typed into it.
+// The game in a pseudo-terminal, with no display or with one it can't use: what it writes, and
+// keys typed into it.
 class TerminalGame {
 public:
-    explicit TerminalGame(const std::string& folder) {
+    explicit TerminalGame(const std::string& folder, const std::string& display = "") {
         winsize size{24, 80, 0, 0};
         const std::string program = game_program();  // made before the fork: the child only execs
         pid_ = forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
-            unsetenv("DISPLAY");
+            if (display.empty()) unsetenv("DISPLAY");
+            else setenv("DISPLAY", display.c_str(), 1);
             unsetenv("WAYLAND_DISPLAY");
             if (chdir(folder.c_str()) == 0) execl(program.c_str(), program.c_str(), nullptr);
             _exit(127);
@@ -310,6 +312,25 @@ TEST(FaultsEndToEnd, WithoutADisplayTheGameRunsInTheTerminal) {
         game.type("\x1b");
         EXPECT_TRUE(game.wait_for("Das Programm wird jetzt"));
         game.type(" ");
+        int code = -1;
+        ASSERT_TRUE(game.wait_exit(code));
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(game.terminal_restored());
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// An X display of 8-bit palette colours. SDL gives a window there no surface of its own, and
+// neither OpenGL nor SDL's software renderer can draw into one: the window would stay black for
+// the whole game. The terminal shows it instead.
+TEST(FaultsEndToEnd, OnADisplayNoWindowCanShowTheGameRunsInTheTerminal) {
+    xdriver::XServer x(800, 600, false, 8);
+    const std::string folder = fresh_folder();
+    {
+        TerminalGame game(folder, x.display_name());
+        ASSERT_TRUE(game.wait_for("Pexa presentiert")) << "the terminal shows nothing";
+        EXPECT_EQ(xdriver::find_window(x.display(), "morvaltrek"), 0ul) << "a window stays open";
+        game.type("\x1b");
         int code = -1;
         ASSERT_TRUE(game.wait_exit(code));
         EXPECT_EQ(code, 0);

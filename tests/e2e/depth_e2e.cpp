@@ -1,0 +1,144 @@
+// depth_e2e.cpp -- the real game on a 16-bit X display, as some VNC and remote desktops run.
+//
+// There the window's pixels are 5-6-5 rather than 32 bits, and the game must show its picture all
+// the same: the title over its noise, a level, the falling line and rails drawn with the mouse.
+// Every colour is read back as the display holds it, each channel cut to 5, 6 or 5 bits.
+#include <iostream>
+#include <optional>
+#include <set>
+
+#include "bot.h"
+#include "e2e_common.h"
+
+namespace {
+
+constexpr int kDepth = 16;
+
+struct TitleText {
+    int row, column;
+    std::string text;
+};
+
+const TitleText kTexts[] = {
+    {20, 30, "Pexa presentiert"},
+    {25, 30, "Morvaltrek Release V1.0"},
+    {33, 30, "Level mit + und - einstellen und mit Enter bestaetigen"},
+    {35, 48, "Level : 1"},
+};
+
+// Inside the title's texts and the black boxes around them (row 28 runs to its German letter).
+bool inside_text(int x, int y) {
+    const int row = y / 8 + 1;
+    return row >= 20 && row <= 35 && x >= 29 * 8;
+}
+
+}  // namespace
+
+TEST(DepthEndToEnd, A16BitDisplayShowsTheTitleOverItsNoise) {
+    xdriver::XServer x(800, 600, false, kDepth);
+    RunningGame game(x);
+    game.point_at_window();
+    ASSERT_TRUE(game.wait_text(20, 30, "Pexa presentiert")) << "the screen stays black";
+
+    Shot shot;
+    const Placement p = game.placement();
+    ASSERT_EQ(p.scale, 1.0);
+    ASSERT_EQ(take_shot(x).depth, kDepth);
+    // From the second sweep on the noise covers the whole screen and the texts change colour.
+    auto whole_title = [&] {
+        shot = take_shot(x);
+        const int colour = palette_index(surface_colour(shot, p, 29 * 8 + 1, 19 * 8 + 1), kDepth);
+        if (colour < 2) return false;
+        for (const TitleText& t : kTexts) {
+            if (read_text(shot, p, t.row, t.column, int(t.text.size())) != t.text) return false;
+            const std::vector<uint32_t> colours = cell_colours(shot, p, t.row, t.column, int(t.text.size()));
+            if (colours != std::vector<uint32_t>{0, palette_rgb(colour, kDepth)}) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(xdriver::wait_until(whole_title, kPatience));
+    xdriver::write_png(std::string(BUILD_DIR) + "/title16.png", shot.rgb, shot.width, shot.height);
+
+    std::set<uint32_t> noise;
+    for (int y = 0; y < 600; ++y)
+        for (int x0 = 0; x0 < 800; ++x0) {
+            const uint32_t c = surface_colour(shot, p, x0, y);
+            if (x0 == 0 || y == 0) ASSERT_EQ(c, 0u) << "column 0 and row 0 stay black: " << x0 << "," << y;
+            else if (!inside_text(x0, y)) noise.insert(c);
+        }
+    EXPECT_GT(noise.size(), 200u) << "the palette shows in the noise";
+    for (uint32_t c : noise) ASSERT_GE(palette_index(c, kDepth), 0) << std::hex << c;
+}
+
+namespace {
+
+using bot::Surface;
+
+// A rail laid across this row, far from column 400 where the line falls.
+constexpr int kRailRow = 480, kRailLeft = 60, kRailRight = 260;
+
+struct LevelSeen {
+    bool started = false;  // the title showed, and Enter started level 1
+    bool fell = false;     // the white line came down from the top
+    int rail_pixels = -1;  // red pixels laid by the mouse; -1 when the level ended first
+};
+
+struct ButtonReleaser {
+    Display* d;
+    ~ButtonReleaser() { xdriver::button(d, 1, false); }
+};
+
+// One game: level 1 starts, the line falls, and the mouse lays a rail with the left button held.
+// The level is laid out at random and its red line may end it early: then the rail is not seen.
+LevelSeen play_level(xdriver::XServer& x) {
+    LevelSeen seen;
+    RunningGame game(x);
+    const ButtonReleaser releaser{x.display()};
+    bot::Player player(x, [&] { return game.placement(); });
+    game.point_at_window();
+    if (!game.wait_text(20, 30, "Pexa presentiert")) return seen;
+    xdriver::key(x.display(), "Return");
+    if (!game.wait_text(5, 1, " levelpunkte:")) return seen;
+    seen.started = true;
+
+    // The line falls down column 400, unless the level's red line turns it first.
+    seen.fell = player.wait_for([&](const Surface& s) { return bot::head_row(s) >= 20 || player.level_over(s, 1); }) &&
+                bot::head_row(player.last()) >= 20;
+    if (!seen.fell) return seen;
+    const Surface before = player.last();
+
+    // The game reads the pointer at the rail's start before the button goes down, so the rail
+    // starts there; then each stretch shows before the pointer moves on.
+    player.move_to({kRailLeft, kRailRow});
+    if (!player.wait_steps(1, 3)) return seen;
+    xdriver::button(x.display(), 1, true);
+    for (int px = kRailLeft + 50; px <= kRailRight; px += 50) {
+        player.move_to({px, kRailRow});
+        const bool shown = player.wait_for([&](const Surface& s) {
+            return player.level_over(s, 1) || s.is(px, kRailRow, bot::kRed);
+        }, 5s);
+        if (!shown || player.level_over(player.last(), 1)) return seen;
+    }
+    xdriver::button(x.display(), 1, false);
+    seen.rail_pixels = 0;
+    for (int px = kRailLeft; px <= kRailRight; ++px)
+        seen.rail_pixels += player.last().is(px, kRailRow, bot::kRed) && !before.is(px, kRailRow, bot::kRed);
+    return seen;
+}
+
+}  // namespace
+
+TEST(DepthEndToEnd, A16BitDisplayShowsALevelTheFallingLineAndARail) {
+    xdriver::XServer x(800, 600, false, kDepth);
+    std::optional<LevelSeen> seen;
+    for (int attempt = 1; attempt <= 5 && !seen; ++attempt) {
+        const LevelSeen s = play_level(x);
+        ASSERT_TRUE(s.started) << "the title or the level's status line does not show";
+        if (s.fell && s.rail_pixels >= 0) seen = s;
+        else std::cout << "attempt " << attempt << ": the level turned the line or ended before the rail was laid\n";
+    }
+    ASSERT_TRUE(seen) << "no level ran long enough in five attempts";
+    std::cout << "rail: " << seen->rail_pixels << " red pixels of 201\n";
+    // The line may have crossed the rail and painted a few of its pixels white.
+    EXPECT_GT(seen->rail_pixels, 180) << "the rail laid with the mouse does not show";
+}
