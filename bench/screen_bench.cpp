@@ -148,22 +148,32 @@ void BM_PictureScaled1600x900(benchmark::State& state) { picture_pass(state, 160
 BENCHMARK(BM_PictureOneToOne)->Arg(4)->Arg(600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PictureScaled1600x900)->Arg(4)->Arg(600)->Unit(benchmark::kMicrosecond);
 
-// A whole presentation pass through SDL's window surface: conversion and the update of the
-// changed rows. Needs a display (run under Xvfb); skipped without one.
-void BM_PresentPassSdl(benchmark::State& state) {
+// A window for the SDL passes below, as the game opens it. Needs a display (run under Xvfb).
+SDL_Window* bench_window(benchmark::State& state) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!std::getenv("DISPLAY") || SDL_Init(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError("no display");
-        return;
+        return nullptr;
     }
     SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 800, 600, 0);
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!window || !SDL_GetWindowSurface(window)) {
+        state.SkipWithError("no window surface");
+        SDL_Quit();
+        return nullptr;
+    }
+    return window;
+}
+
+// One presentation pass over `rows` changed rows (all 600, or that many from row 300): the
+// picture drawn into `canvas`, then `show` puts the changed rows on the display.
+template <class Show>
+void present_passes(benchmark::State& state, SDL_Surface* canvas, Show show) {
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i)
-        colours[i] = SDL_MapRGB(surface->format, (screen::kPalette[i] >> 16) & 0xFF, (screen::kPalette[i] >> 8) & 0xFF,
+        colours[i] = SDL_MapRGB(canvas->format, (screen::kPalette[i] >> 16) & 0xFF, (screen::kPalette[i] >> 8) & 0xFF,
                                 screen::kPalette[i] & 0xFF);
     screen::Picture picture;
-    picture.configure(surface->w, surface->h, colours);
+    picture.configure(canvas->w, canvas->h, colours);
     std::vector<uint8_t> pixels(800 * 600);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
     std::vector<screen::RowSpan> spans;
@@ -173,16 +183,53 @@ void BM_PresentPassSdl(benchmark::State& state) {
     for (auto _ : state) {
         for (int y = 0; y < 600; ++y) changed[y] = rows == 600 || (y >= 300 && y < 300 + rows);
         picture.take_rows(pixels.data(), changed);
-        picture.draw(static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, spans);
+        picture.draw(static_cast<uint32_t*>(canvas->pixels), canvas->pitch / 4, spans);
         rects.clear();
-        for (const screen::RowSpan& span : spans) rects.push_back({0, span.first, surface->w, span.count});
-        SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size()));
+        for (const screen::RowSpan& span : spans) rects.push_back({0, span.first, canvas->w, span.count});
+        show(rects);
         SDL_PumpEvents();
+    }
+}
+
+// A whole presentation pass through SDL's window surface of 32 bits: conversion and the update of
+// the changed rows.
+void BM_PresentPassSdl(benchmark::State& state) {
+    SDL_Window* window = bench_window(state);
+    if (!window) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    state.SetLabel(SDL_GetPixelFormatName(surface->format->format));
+    if (surface->format->BytesPerPixel != 4) {
+        state.SkipWithError("the window surface is not 32-bit");
+    } else {
+        present_passes(state, surface, [&](const std::vector<SDL_Rect>& rects) {
+            SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size()));
+        });
     }
     SDL_DestroyWindow(window);
     SDL_Quit();
 }
 BENCHMARK(BM_PresentPassSdl)->Arg(4)->Arg(600)->Unit(benchmark::kMicrosecond);
+
+// The pass for a window surface of any other format (run under a 16-bit Xvfb): the picture drawn
+// in 32 bits, and the changed rows converted into the window surface's own format.
+void BM_PresentPassSdlConverted(benchmark::State& state) {
+    SDL_Window* window = bench_window(state);
+    if (!window) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    state.SetLabel(SDL_GetPixelFormatName(surface->format->format));
+    SDL_Surface* staging = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+    present_passes(state, staging, [&](const std::vector<SDL_Rect>& rects) {
+        for (const SDL_Rect& r : rects) {
+            SDL_Rect from = r, to = r;
+            SDL_BlitSurface(staging, &from, surface, &to);
+        }
+        SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size()));
+    });
+    SDL_FreeSurface(staging);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+BENCHMARK(BM_PresentPassSdlConverted)->Arg(4)->Arg(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
