@@ -45,7 +45,8 @@ fuzz:
 	@scripts/setup.sh fuzz
 	fuzz/run.sh $(FUZZ_SECONDS)
 
-# The Debian package, built and checked: installed, started without a display, removed.
+# The Debian package, built and checked: lintian, desktop-file-validate and appstreamcli pass it,
+# then it is installed, started without a display, and removed.
 package:
 	@scripts/setup.sh package
 	tools/check_deb.sh build-pkg

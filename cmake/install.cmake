@@ -3,10 +3,25 @@ include(GNUInstallDirs)
 
 set(MORVALTREK_DATA ${PROJECT_SOURCE_DIR}/data)
 
-# bin rather than games: /usr/games is not on every user's PATH.
+# bin by default: /usr/local/games is not on every user's PATH. The Debian package is built with
+# CMAKE_INSTALL_BINDIR=games (tools/check_deb.sh), since Debian keeps games in /usr/games, which its
+# desktop sessions and login shells have on the PATH.
 install(TARGETS morvaltrek RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install also drops the compilers' version notes, as Debian's own packages do.
+if(CMAKE_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:morvaltrek>\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endif()
 
-install(FILES ${MORVALTREK_DATA}/morvaltrek.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry and the AppStream metadata share one id, the reverse of the project's domain,
+# as AppStream asks; software centres find the game through the metadata.
+set(MORVALTREK_ID invalid.morvaltrek.morvaltrek)
+install(FILES ${MORVALTREK_DATA}/${MORVALTREK_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${MORVALTREK_DATA}/${MORVALTREK_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The PNGs are made by tools/make_icon.py and kept in the source tree, so building needs no Python.
 foreach(size 16 32 48 64 128)
@@ -15,22 +30,36 @@ foreach(size 16 32 48 64 128)
           RENAME morvaltrek.png)
 endforeach()
 
-# Debian wants man pages gzip'd; -n leaves out name and time so the package is reproducible.
+# Debian wants man pages and changelogs gzip'd; -n leaves out name and time so the package is
+# reproducible. Without gzip they are installed as they are.
 find_program(MORVALTREK_GZIP gzip)
-if(MORVALTREK_GZIP)
-  set(MORVALTREK_MAN ${CMAKE_CURRENT_BINARY_DIR}/morvaltrek.6)
+function(morvaltrek_install_gzipped source name destination)
+  if(NOT MORVALTREK_GZIP)
+    install(FILES ${source} DESTINATION ${destination} RENAME ${name})
+    return()
+  endif()
+  set(copy ${CMAKE_CURRENT_BINARY_DIR}/gz/${name})
   add_custom_command(
-    OUTPUT ${MORVALTREK_MAN}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${MORVALTREK_DATA}/morvaltrek.6 ${MORVALTREK_MAN}
-    COMMAND ${MORVALTREK_GZIP} -9nf ${MORVALTREK_MAN}
-    DEPENDS ${MORVALTREK_DATA}/morvaltrek.6
-    COMMENT "Compressing the man page"
+    OUTPUT ${copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+    COMMAND ${MORVALTREK_GZIP} -9nf ${copy}
+    DEPENDS ${source}
+    COMMENT "Compressing ${name}"
     VERBATIM)
-  add_custom_target(morvaltrek_man ALL DEPENDS ${MORVALTREK_MAN}.gz)
-  install(FILES ${MORVALTREK_MAN}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-else()
-  install(FILES ${MORVALTREK_DATA}/morvaltrek.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-endif()
+  add_custom_target(morvaltrek_gz_${name} ALL DEPENDS ${copy}.gz)
+  install(FILES ${copy}.gz DESTINATION ${destination})
+endfunction()
+
+morvaltrek_install_gzipped(${MORVALTREK_DATA}/morvaltrek.6 morvaltrek.6 ${CMAKE_INSTALL_MANDIR}/man6)
+
+# The copyright file names the licence of every part (the font is made from Debian's console
+# fonts); the changelog is Debian's kind, named as for a package that is its own upstream.
+set(MORVALTREK_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
+install(FILES ${MORVALTREK_PACKAGING}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+morvaltrek_install_gzipped(${MORVALTREK_PACKAGING}/changelog changelog ${CMAKE_INSTALL_DOCDIR})
+# Read only by lintian, where it checks the package; each override says why beside it.
+install(FILES ${MORVALTREK_PACKAGING}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME morvaltrek)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME morvaltrek)

@@ -11,8 +11,9 @@ case "${1:-run}" in
   # x11-xkb-utils for setxkbmap (the key tests switch keyboard layouts).
   test) packages+=(libgtest-dev libbenchmark-dev xvfb openbox libxtst-dev x11-xkb-utils) ;;
   fuzz) packages+=(clang libclang-rt-dev) ;;
-  # dpkg-shlibdeps (dpkg-dev, which calls file) works out the package's dependencies.
-  package) packages+=(dpkg-dev file gzip) ;;
+  # dpkg-shlibdeps (dpkg-dev, which calls file) works out the package's dependencies; lintian,
+  # desktop-file-validate and appstreamcli check the package as a distribution would.
+  package) packages+=(dpkg-dev file gzip lintian desktop-file-utils appstream) ;;
   *) echo "usage: $0 run|test|fuzz|package" >&2; exit 2 ;;
 esac
 

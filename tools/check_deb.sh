@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# check_deb.sh -- builds the Debian package in BUILD_DIR, installs it with apt-get, proves the
-# installed game starts (in the terminal, without a display), and removes it again.
-# Needs dpkg-dev and file (for CPack's dependency list); uses sudo when not root.
+# check_deb.sh -- builds the Debian package in BUILD_DIR and checks it as a distribution would:
+# lintian on the package, desktop-file-validate on its desktop entry and appstreamcli on its AppStream
+# metadata, each failing the run on any error or warning. Then installs it with apt-get, proves the
+# installed game starts from its desktop entry's command (in the terminal, without a display), and
+# removes it again.
+# Needs dpkg-dev and file (for CPack's dependency list), lintian, desktop-file-utils and appstream
+# (`scripts/setup.sh package` installs them); uses sudo when not root.
 # Usage: tools/check_deb.sh BUILD_DIR
 set -euo pipefail
 
@@ -10,8 +14,15 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(mkdir -p "$1" && cd "$1" && pwd)
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+id=invalid.morvaltrek.morvaltrek   # the desktop entry's and the AppStream metadata's id
 
-cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVALTREK_TESTS=OFF > /dev/null
+# Built as Debian builds its own packages: with the distribution's hardening flags, and the program
+# in /usr/games.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVALTREK_TESTS=OFF \
+  -DCMAKE_INSTALL_BINDIR=games \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" > /dev/null
 cmake --build "$build" -j "$(nproc)"
 rm -f "$build"/morvaltrek_*.deb
 (cd "$build" && cpack -G DEB)
@@ -21,25 +32,51 @@ dpkg-deb -I "$deb"
 dpkg-deb -f "$deb" Depends | grep -q 'libsdl2-2.0-0 (>=' || { echo "no versioned SDL2 dependency" >&2; exit 1; }
 listing=$(dpkg-deb -c "$deb")
 echo "$listing"
-for f in usr/bin/morvaltrek usr/share/applications/morvaltrek.desktop \
-         usr/share/icons/hicolor/32x32/apps/morvaltrek.png usr/share/man/man6/morvaltrek.6.gz; do
+for f in usr/games/morvaltrek usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
+         usr/share/icons/hicolor/32x32/apps/morvaltrek.png usr/share/man/man6/morvaltrek.6.gz \
+         usr/share/doc/morvaltrek/copyright usr/share/doc/morvaltrek/changelog.gz; do
   grep -q " \./$f\$" <<< "$listing" || { echo "missing from the package: $f" >&2; exit 1; }
 done
-if command -v desktop-file-validate > /dev/null; then desktop-file-validate "$src/data/morvaltrek.desktop"; fi
 if command -v python3 > /dev/null; then "$src/tools/make_icon.py" --check; fi
 
+tree=$(mktemp -d)
+run=""
+cleanup() {
+  rm -rf "$tree" ${run:+"$run"}
+  $sudo apt-get remove -y -qq morvaltrek > /dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+# The validators read the files as the package holds them.
+dpkg-deb -x "$deb" "$tree"
+echo "desktop-file-validate:"
+report=$(desktop-file-validate "$tree/usr/share/applications/$id.desktop" 2>&1) || { echo "$report" >&2; exit 1; }
+# It fails only on errors; its warnings (deprecated or misused keys) fail the run as well.
+if grep -q 'warning:' <<< "$report"; then echo "$report" >&2; exit 1; fi
+echo "${report:-  no findings}"
+# Both fail on errors and warnings; --no-net because the screenshots' URLs are not reachable from
+# here. validate-tree also checks the package's whole tree: that the desktop entry the metadata
+# names is there.
+appstreamcli validate --no-net "$tree/usr/share/metainfo/$id.metainfo.xml"
+appstreamcli validate-tree --no-net "$tree"
+# Info and pedantic tags are shown too, but only errors and warnings fail. Every tag overridden in
+# packaging/lintian-overrides says why beside it.
+lintian --fail-on error,warning --display-info --pedantic "$deb"
+echo "lintian: no error, no warning"
+
 export DEBIAN_FRONTEND=noninteractive
-trap '$sudo apt-get remove -y -qq morvaltrek > /dev/null || true' EXIT
 $sudo apt-get install -y -qq "$deb"
-command -v morvaltrek
 if command -v man > /dev/null; then man -w morvaltrek; fi
 
-# In a scratch folder, so no high-score file lands anywhere that matters. Ending by the timeout
-# (124) is the expected way out; the title text proves it got that far.
+# The desktop entry's command, on the PATH Debian gives its users (/etc/profile), which has
+# /usr/games; root's has not. In a scratch folder, so no high-score file lands anywhere that
+# matters. Ending by the timeout (124) is the expected way out; the title text proves it got there.
+command=$(sed -n 's/^Exec=//p' "/usr/share/applications/$id.desktop")
+user_path=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games
 run=$(mktemp -d)
 status=0
-(cd "$run" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 3 morvaltrek < /dev/null > out 2>&1) || status=$?
-grep -q "Morvaltrek Release V1.0" "$run/out" || { echo "no title screen (exit $status)" >&2; exit 1; }
-[ "$status" -eq 0 ] || [ "$status" -eq 124 ] || { echo "morvaltrek exited with $status" >&2; exit 1; }
-rm -rf "$run"
+(cd "$run" && env -u DISPLAY -u WAYLAND_DISPLAY PATH="$user_path" timeout 3 $command < /dev/null > out 2>&1) \
+  || status=$?
+grep -q "Morvaltrek Release V1.0" "$run/out" || { echo "no title screen from '$command' (exit $status)" >&2; exit 1; }
+[ "$status" -eq 0 ] || [ "$status" -eq 124 ] || { echo "'$command' exited with $status" >&2; exit 1; }
 echo "check_deb: $(basename "$deb") is fine"
