@@ -40,9 +40,10 @@ done
 if command -v python3 > /dev/null; then "$src/tools/make_icon.py" --check; fi
 
 tree=$(mktemp -d)
+scratch=$(mktemp -d)   # lintian's temporary files: it leaves some behind
 run=""
 cleanup() {
-  rm -rf "$tree" ${run:+"$run"}
+  rm -rf "$tree" "$scratch" ${run:+"$run"}
   $sudo apt-get remove -y -qq morvaltrek > /dev/null 2>&1 || true
 }
 trap cleanup EXIT
@@ -61,7 +62,7 @@ appstreamcli validate --no-net "$tree/usr/share/metainfo/$id.metainfo.xml"
 appstreamcli validate-tree --no-net "$tree"
 # Info and pedantic tags are shown too, but only errors and warnings fail. Every tag overridden in
 # packaging/lintian-overrides says why beside it.
-lintian --fail-on error,warning --display-info --pedantic "$deb"
+TMPDIR=$scratch lintian --fail-on error,warning --display-info --pedantic "$deb"
 echo "lintian: no error, no warning"
 
 export DEBIAN_FRONTEND=noninteractive
