@@ -14,6 +14,7 @@
 #include "game/steering.h"
 #include "game/title.h"
 #include "screen/headless.h"
+#include "screen/palette.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
 #include "screen/state.h"

@@ -18,6 +18,7 @@
 
 #include "check.h"
 #include "screen/cp437.h"
+#include "screen/font.h"
 #include "screen/headless.h"
 #include "screen/screen.h"
 #include "screen/state.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "screen/cp437.h"
+#include "screen/font.h"
 #include "screen/state.h"
 
 namespace screen {

@@ -10,7 +10,6 @@
 // renderer with a streaming texture. Only when none of these shows the picture does the window fail.
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -23,6 +22,8 @@
 #include <vector>
 
 #include "screen/backends.h"
+#include "screen/input.h"
+#include "screen/palette.h"
 #include "screen/picture.h"
 #include "screen/sdl_keys.h"
 #include "screen/x11_query.h"
@@ -62,7 +63,7 @@ struct SdlDisplay {
     std::vector<SDL_Rect> rects;
 };
 
-SdlDisplay d;
+SdlDisplay sdl;
 
 // The window is titled with the program file's name without its extension.
 std::string program_name() {
@@ -78,7 +79,7 @@ std::string program_name() {
 Display* x11_display() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(d.window, &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
+    if (SDL_GetWindowWMInfo(sdl.window, &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
     return nullptr;
 }
 
@@ -87,15 +88,10 @@ Display* x11_display() {
 void real_size(int& w, int& h) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(d.window, &info) && info.subsystem == SDL_SYSWM_X11) {
-        XWindowAttributes attributes;
-        XSync(info.info.x11.display, False);
-        if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes)) {
-            w = attributes.width, h = attributes.height;
-            return;
-        }
-    }
-    SDL_GetWindowSize(d.window, &w, &h);
+    if (SDL_GetWindowWMInfo(sdl.window, &info) && info.subsystem == SDL_SYSWM_X11 &&
+        window_size_from_server(info.info.x11.display, info.info.x11.window, w, h))
+        return;
+    SDL_GetWindowSize(sdl.window, &w, &h);
 }
 
 // Waits until the window manager has given the window the size asked for.
@@ -112,12 +108,12 @@ bool wait_for_size(int width, int height, std::chrono::milliseconds timeout) {
 }
 
 void enter_window() {
-    SDL_SetWindowFullscreen(d.window, 0);
-    SDL_SetWindowSize(d.window, kWidth, kHeight);
-    SDL_SetWindowPosition(d.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_SetWindowFullscreen(sdl.window, 0);
+    SDL_SetWindowSize(sdl.window, kWidth, kHeight);
+    SDL_SetWindowPosition(sdl.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     wait_for_size(kWidth, kHeight, std::chrono::milliseconds(500));
-    d.full_screen = false;
-    d.repaint_all = true;
+    sdl.full_screen = false;
+    sdl.repaint_all = true;
 }
 
 // A desktop-sized full-screen window, never a mode change: a crash can't leave the desktop at
@@ -125,49 +121,48 @@ void enter_window() {
 // size is checked before full screen counts as had.
 bool enter_full_screen() {
     SDL_DisplayMode desktop;
-    const int index = SDL_GetWindowDisplayIndex(d.window);
+    const int index = SDL_GetWindowDisplayIndex(sdl.window);
     if (index < 0 || SDL_GetDesktopDisplayMode(index, &desktop) != 0) return false;
-    if (SDL_SetWindowFullscreen(d.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0 ||
+    if (SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0 ||
         !wait_for_size(desktop.w, desktop.h, std::chrono::milliseconds(1000))) {
         enter_window();
         return false;
     }
-    d.full_screen = true;
-    d.repaint_all = true;
+    sdl.full_screen = true;
+    sdl.repaint_all = true;
     return true;
 }
 
 void switch_presentation() {
-    if (d.full_screen) enter_window();
+    if (sdl.full_screen) enter_window();
     else if (!enter_full_screen()) enter_window();
 }
 
 // Where a pointer at (wx, wy) in the window's coordinates lies on the surface.
 PointerSpot spot_of(int wx, int wy) {
-    return pointer_spot(d.picture, static_cast<int>(std::floor(wx * d.output_per_unit_x)),
-                        static_cast<int>(std::floor(wy * d.output_per_unit_y)), d.full_screen);
+    return pointer_spot(sdl.picture, static_cast<int>(std::floor(wx * sdl.output_per_unit_x)),
+                        static_cast<int>(std::floor(wy * sdl.output_per_unit_y)), sdl.full_screen);
 }
 
 // Whether the pointer lies over the screen now. The window hears of the pointer only as it moves,
 // and it may lie anywhere when the window appears, changes its size or is entered, so the system
 // is asked where it is.
 bool pointer_over_screen() {
-    if (d.full_screen) return true;
+    if (sdl.full_screen) return true;
     int px = 0, py = 0, wx = 0, wy = 0;
     SDL_GetGlobalMouseState(&px, &py);
-    SDL_GetWindowPosition(d.window, &wx, &wy);
+    SDL_GetWindowPosition(sdl.window, &wx, &wy);
     return spot_of(px - wx, py - wy).on_screen;
 }
 
 // A pointer movement. In a window, while a button is held, SDL goes on reporting the pointer
 // beyond the window's edge; there, as over the black border of a larger window, it is off the
 // screen and readings fail until it is back. Its last place on the screen stays.
-void pointer_moved_locked(int wx, int wy) {
-    if (d.picture.width() <= 0) return;  // nothing shown yet
+void pointer_moved(int wx, int wy) {
+    if (sdl.picture.width() <= 0) return;  // nothing shown yet
     const PointerSpot spot = spot_of(wx, wy);
-    Mouse& m = g_screen.mouse;
-    m.pointer_inside = spot.on_screen;
-    if (spot.on_screen) m.x = spot.x, m.y = spot.y;
+    std::lock_guard guard(g_screen.lock);
+    pointer_moved_locked(spot);
 }
 
 int32_t button_bit(Uint8 button) {
@@ -184,21 +179,20 @@ int32_t button_bit(Uint8 button) {
 void handle_window_event(const SDL_WindowEvent& e) {
     // Asked before the lock is taken: it is a round trip to the display.
     const bool over_screen = e.event == SDL_WINDOWEVENT_ENTER && pointer_over_screen();
+    // The display's own flag, the display thread's alone: no lock for it.
+    if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED) sdl.repaint_all = true;
     std::lock_guard guard(g_screen.lock);
-    Mouse& m = g_screen.mouse;
     switch (e.event) {
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            m.focus = true, m.buttons = 0;
-            d.repaint_all = true;
-            break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: m.focus = false, m.buttons = 0; break;
-        case SDL_WINDOWEVENT_ENTER: m.pointer_inside = over_screen; break;
-        case SDL_WINDOWEVENT_LEAVE: m.pointer_inside = d.full_screen; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: focus_changed_locked(true); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: focus_changed_locked(false); break;
+        // Where the pointer entered is asked anew; it may not have moved since.
+        case SDL_WINDOWEVENT_ENTER: g_screen.mouse.pointer_inside = over_screen; break;
+        case SDL_WINDOWEVENT_LEAVE: g_screen.mouse.pointer_inside = sdl.full_screen; break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN: d.repaint_all = true; break;
+        case SDL_WINDOWEVENT_SHOWN: sdl.repaint_all = true; break;
         case SDL_WINDOWEVENT_CLOSE: queue_key_locked(kCloseRequest); break;
         default: break;
     }
@@ -212,14 +206,14 @@ void handle_event(const SDL_Event& e) {
             break;
         }
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_MAXIMIZED && !d.full_screen) {
+            if (e.window.event == SDL_WINDOWEVENT_MAXIMIZED && !sdl.full_screen) {
                 if (!enter_full_screen()) enter_window();
             } else {
                 handle_window_event(e.window);
             }
             break;
         case SDL_KEYDOWN: {
-            d.press_mod = e.key.keysym.mod;
+            sdl.press_mod = e.key.keysym.mod;
             if (is_display_switch(e.key)) {
                 switch_presentation();
                 break;
@@ -230,38 +224,33 @@ void handle_event(const SDL_Event& e) {
             }
             break;
         }
-        case SDL_KEYMAPCHANGED: d.right_alt_is_altgr = right_alt_is_altgr(x11_display()); break;
+        case SDL_KEYMAPCHANGED: sdl.right_alt_is_altgr = right_alt_is_altgr(x11_display()); break;
         case SDL_TEXTINPUT: {
-            const std::vector<uint16_t> keys = keys_from_text(e.text.text, d.press_mod, d.right_alt_is_altgr);
+            const std::vector<uint16_t> keys = keys_from_text(e.text.text, sdl.press_mod, sdl.right_alt_is_altgr);
             std::lock_guard guard(g_screen.lock);
             for (uint16_t key : keys) queue_key_locked(key);
             break;
         }
-        case SDL_MOUSEMOTION: {
-            std::lock_guard guard(g_screen.lock);
-            pointer_moved_locked(e.motion.x, e.motion.y);
-            break;
-        }
+        case SDL_MOUSEMOTION: pointer_moved(e.motion.x, e.motion.y); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             std::lock_guard guard(g_screen.lock);
-            const int32_t bit = button_bit(e.button.button);
-            if (e.type == SDL_MOUSEBUTTONDOWN) g_screen.mouse.buttons |= bit;
-            else g_screen.mouse.buttons &= ~bit;
+            button_changed_locked(button_bit(e.button.button), e.type == SDL_MOUSEBUTTONDOWN);
             break;
         }
-        case SDL_RENDER_TARGETS_RESET: d.repaint_all = true; break;
+        case SDL_RENDER_TARGETS_RESET: sdl.repaint_all = true; break;
         case SDL_RENDER_DEVICE_RESET:  // the renderer lost its textures: a new one, every row again
-            if (d.texture) SDL_DestroyTexture(d.texture);
-            d.texture = nullptr;
-            d.repaint_all = true;
+            if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+            sdl.texture = nullptr;
+            sdl.repaint_all = true;
             break;
         case SDL_MOUSEWHEEL: {
             // One step per event, whatever its size; a horizontal wheel does not count.
             int turn = e.wheel.y > 0 ? 1 : e.wheel.y < 0 ? -1 : 0;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) turn = -turn;
+            if (turn == 0) break;
             std::lock_guard guard(g_screen.lock);
-            g_screen.mouse.wheel += turn;
+            wheel_turned_locked(turn);
             break;
         }
         default: break;
@@ -277,33 +266,33 @@ bool takes_picture_pixels(const SDL_PixelFormat* f) {
 // The picture's own 32 bits at the output's size, for the converted and the rendered paths. A new
 // one starts with every row shown again.
 SDL_Surface* staging_of_size(int w, int h) {
-    if (d.staging && d.staging->w == w && d.staging->h == h) return d.staging;
-    SDL_FreeSurface(d.staging);
-    d.staging = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
-    d.repaint_all = true;
-    return d.staging;
+    if (sdl.staging && sdl.staging->w == w && sdl.staging->h == h) return sdl.staging;
+    SDL_FreeSurface(sdl.staging);
+    sdl.staging = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
+    sdl.repaint_all = true;
+    return sdl.staging;
 }
 
 bool texture_of_size(int w, int h) {
     int tw = 0, th = 0;
-    if (d.texture && SDL_QueryTexture(d.texture, nullptr, nullptr, &tw, &th) == 0 && tw == w && th == h) return true;
-    if (d.texture) SDL_DestroyTexture(d.texture);
-    d.texture = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    d.repaint_all = true;
-    return d.texture != nullptr;
+    if (sdl.texture && SDL_QueryTexture(sdl.texture, nullptr, nullptr, &tw, &th) == 0 && tw == w && th == h) return true;
+    if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+    sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    sdl.repaint_all = true;
+    return sdl.texture != nullptr;
 }
 
 // Where this pass draws the picture: the window surface itself, or the staging pixels. Null when
 // there is nowhere to draw.
 SDL_Surface* canvas(SDL_Surface*& window_surface) {
     window_surface = nullptr;
-    if (d.renderer) {
+    if (sdl.renderer) {
         int w = 0, h = 0;
-        if (SDL_GetRendererOutputSize(d.renderer, &w, &h) != 0 || w <= 0 || h <= 0) return nullptr;
+        if (SDL_GetRendererOutputSize(sdl.renderer, &w, &h) != 0 || w <= 0 || h <= 0) return nullptr;
         SDL_Surface* staging = staging_of_size(w, h);
         return staging && texture_of_size(w, h) ? staging : nullptr;
     }
-    window_surface = SDL_GetWindowSurface(d.window);
+    window_surface = SDL_GetWindowSurface(sdl.window);
     if (!window_surface) return nullptr;
     if (takes_picture_pixels(window_surface->format)) return window_surface;
     return staging_of_size(window_surface->w, window_surface->h);
@@ -311,27 +300,27 @@ SDL_Surface* canvas(SDL_Surface*& window_surface) {
 
 // Puts the rows just drawn into the canvas on the display.
 bool show_rows(SDL_Surface* window_surface, SDL_Surface* drawn) {
-    if (d.renderer) {
-        for (const RowSpan& span : d.spans) {
+    if (sdl.renderer) {
+        for (const RowSpan& span : sdl.spans) {
             const SDL_Rect rows{0, span.first, drawn->w, span.count};
-            if (SDL_UpdateTexture(d.texture, &rows, static_cast<Uint8*>(drawn->pixels) + span.first * drawn->pitch,
+            if (SDL_UpdateTexture(sdl.texture, &rows, static_cast<Uint8*>(drawn->pixels) + span.first * drawn->pitch,
                                   drawn->pitch) != 0)
                 return false;
         }
         // The renderer's frame is undefined after it is shown, so every frame is copied whole.
-        if (SDL_RenderCopy(d.renderer, d.texture, nullptr, nullptr) != 0) return false;
-        SDL_RenderPresent(d.renderer);
+        if (SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr) != 0) return false;
+        SDL_RenderPresent(sdl.renderer);
         return true;
     }
-    d.rects.clear();
-    for (const RowSpan& span : d.spans) d.rects.push_back({0, span.first, window_surface->w, span.count});
+    sdl.rects.clear();
+    for (const RowSpan& span : sdl.spans) sdl.rects.push_back({0, span.first, window_surface->w, span.count});
     if (drawn != window_surface)
-        for (const SDL_Rect& rows : d.rects) {
+        for (const SDL_Rect& rows : sdl.rects) {
             SDL_Rect to = rows;  // SDL_BlitSurface writes the clipped rectangle back
             SDL_Rect from = rows;
             if (SDL_BlitSurface(drawn, &from, window_surface, &to) != 0) return false;
         }
-    return SDL_UpdateWindowSurfaceRects(d.window, d.rects.data(), static_cast<int>(d.rects.size())) == 0;
+    return SDL_UpdateWindowSurfaceRects(sdl.window, sdl.rects.data(), static_cast<int>(sdl.rects.size())) == 0;
 }
 
 // One presentation pass. False when the picture could not be shown; the next pass then shows
@@ -340,45 +329,48 @@ bool present() {
     SDL_Surface* window_surface = nullptr;
     SDL_Surface* drawn = canvas(window_surface);
     if (!drawn) {
-        d.repaint_all = true;
+        sdl.repaint_all = true;
         return false;
     }
-    bool configured = false;
+    // The palette never changes, so mapping it and laying out the picture need no lock: only the
+    // copy of the surface's rows does.
+    const bool configured = sdl.repaint_all;
+    if (configured) {
+        uint32_t colour_of[256];
+        for (int i = 0; i < 256; ++i)
+            colour_of[i] = SDL_MapRGB(drawn->format, (kPalette[i] >> 16) & 0xFF, (kPalette[i] >> 8) & 0xFF,
+                                      kPalette[i] & 0xFF);
+        sdl.picture.configure(drawn->w, drawn->h, colour_of);
+    }
     {
         std::lock_guard guard(g_screen.lock);
         // Full screen without the focus copies nothing; the game keeps drawing into the surface.
-        if (d.full_screen && !g_screen.mouse.focus) return true;
-        if (d.repaint_all) {
-            uint32_t colour_of[256];
-            for (int i = 0; i < 256; ++i)
-                colour_of[i] = SDL_MapRGB(drawn->format, (kPalette[i] >> 16) & 0xFF,
-                                          (kPalette[i] >> 8) & 0xFF, kPalette[i] & 0xFF);
-            d.picture.configure(drawn->w, drawn->h, colour_of);
-            d.picture.take_all(g_screen.pixels.data());
+        if (sdl.full_screen && !g_screen.mouse.focus) return true;
+        if (configured) {
+            sdl.picture.take_all(g_screen.pixels.data());
             g_screen.row_changed.fill(false);
             g_screen.any_row_changed = false;
-            d.repaint_all = false;
-            configured = true;
         } else if (g_screen.any_row_changed) {
-            d.picture.take_rows(g_screen.pixels.data(), g_screen.row_changed.data());
+            sdl.picture.take_rows(g_screen.pixels.data(), g_screen.row_changed.data());
             g_screen.any_row_changed = false;
         }
     }
     if (configured) {
+        sdl.repaint_all = false;
         // A renderer may count more pixels than the window has units (a high-density display).
         int ww = 0, wh = 0;
-        SDL_GetWindowSize(d.window, &ww, &wh);
-        d.output_per_unit_x = d.renderer && ww > 0 ? double(drawn->w) / ww : 1.0;
-        d.output_per_unit_y = d.renderer && wh > 0 ? double(drawn->h) / wh : 1.0;
+        SDL_GetWindowSize(sdl.window, &ww, &wh);
+        sdl.output_per_unit_x = sdl.renderer && ww > 0 ? double(drawn->w) / ww : 1.0;
+        sdl.output_per_unit_y = sdl.renderer && wh > 0 ? double(drawn->h) / wh : 1.0;
         // The window may have appeared, or changed its size, under a pointer that has not moved.
         const bool over_screen = pointer_over_screen();
         std::lock_guard guard(g_screen.lock);
         g_screen.mouse.pointer_inside = over_screen;
     }
-    d.picture.draw(static_cast<uint32_t*>(drawn->pixels), drawn->pitch / 4, d.spans);
-    if (d.spans.empty()) return true;
+    sdl.picture.draw(static_cast<uint32_t*>(drawn->pixels), drawn->pitch / 4, sdl.spans);
+    if (sdl.spans.empty()) return true;
     if (show_rows(window_surface, drawn)) return true;
-    d.repaint_all = true;
+    sdl.repaint_all = true;
     return false;
 }
 
@@ -396,35 +388,35 @@ bool start_sdl() {
         SDL_Quit();
         return false;
     }
-    d.window = SDL_CreateWindow(program_name().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    sdl.window = SDL_CreateWindow(program_name().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 kWidth, kHeight, 0);
-    if (!d.window) {
+    if (!sdl.window) {
         SDL_Quit();
         return false;
     }
-    if (!d.want_full_screen || !enter_full_screen()) enter_window();
+    if (!sdl.want_full_screen || !enter_full_screen()) enter_window();
     // Some video drivers give a window no surface of its own (with SDL's stand-in for one turned
     // off above); a renderer shows the picture there.
-    if (!SDL_GetWindowSurface(d.window) && !(d.renderer = SDL_CreateRenderer(d.window, -1, 0))) {
-        SDL_DestroyWindow(d.window);
-        d.window = nullptr;
+    if (!SDL_GetWindowSurface(sdl.window) && !(sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0))) {
+        SDL_DestroyWindow(sdl.window);
+        sdl.window = nullptr;
         SDL_Quit();
         return false;
     }
     SDL_DisableScreenSaver();
     SDL_ShowCursor(SDL_ENABLE);
     SDL_StartTextInput();
-    d.right_alt_is_altgr = right_alt_is_altgr(x11_display());
+    sdl.right_alt_is_altgr = right_alt_is_altgr(x11_display());
     return true;
 }
 
 void stop_sdl() {
-    if (d.texture) SDL_DestroyTexture(d.texture);
-    if (d.renderer) SDL_DestroyRenderer(d.renderer);
-    SDL_FreeSurface(d.staging);
-    d.texture = nullptr, d.renderer = nullptr, d.staging = nullptr;
-    SDL_DestroyWindow(d.window);
-    d.window = nullptr;
+    if (sdl.texture) SDL_DestroyTexture(sdl.texture);
+    if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
+    SDL_FreeSurface(sdl.staging);
+    sdl.texture = nullptr, sdl.renderer = nullptr, sdl.staging = nullptr;
+    SDL_DestroyWindow(sdl.window);
+    sdl.window = nullptr;
     SDL_EnableScreenSaver();
     SDL_Quit();
 }
@@ -437,13 +429,13 @@ void display_thread() {
         up = false;
     }
     {
-        std::lock_guard guard(d.start_lock);
-        d.start_result = up ? 1 : -1;
+        std::lock_guard guard(sdl.start_lock);
+        sdl.start_result = up ? 1 : -1;
     }
-    d.start_changed.notify_all();
+    sdl.start_changed.notify_all();
     if (!up) return;
     auto next_pass = Clock::now();
-    while (!d.stopping.load()) {
+    while (!sdl.stopping.load()) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle_event(event);
         present();
@@ -455,25 +447,26 @@ void display_thread() {
     stop_sdl();
 }
 
-bool sdl_open() {
+bool sdl_open(bool full_screen) {
+    sdl.want_full_screen = full_screen;
     // The game thread paces the line with 10 ms sleeps; the kernel's default timer slack of 50 us
     // would add to every one of them.
     prctl(PR_SET_TIMERSLACK, 1UL);
-    d.stopping = false;
-    d.start_result = 0;
-    d.repaint_all = true;
-    d.thread = std::thread(display_thread);
-    std::unique_lock lock(d.start_lock);
-    d.start_changed.wait(lock, [] { return d.start_result != 0; });
-    if (d.start_result > 0) return true;
+    sdl.stopping = false;
+    sdl.start_result = 0;
+    sdl.repaint_all = true;
+    sdl.thread = std::thread(display_thread);
+    std::unique_lock lock(sdl.start_lock);
+    sdl.start_changed.wait(lock, [] { return sdl.start_result != 0; });
+    if (sdl.start_result > 0) return true;
     lock.unlock();
-    d.thread.join();
+    sdl.thread.join();
     return false;
 }
 
 void sdl_close() {
-    d.stopping = true;
-    if (d.thread.joinable()) d.thread.join();
+    sdl.stopping = true;
+    if (sdl.thread.joinable()) sdl.thread.join();
 }
 
 void sdl_sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -483,9 +476,6 @@ const Backend kSdlBackend{sdl_open, sdl_close, sdl_sleep, pace_by_clock, sdl_bef
 
 }  // namespace
 
-const Backend& sdl_backend(bool full_screen) {
-    d.want_full_screen = full_screen;
-    return kSdlBackend;
-}
+const Backend& sdl_backend() { return kSdlBackend; }
 
 }  // namespace screen

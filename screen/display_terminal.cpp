@@ -127,7 +127,7 @@ void terminal_thread() {
     }
 }
 
-bool terminal_open() {
+bool terminal_open(bool) {
     if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &terminal.saved) == 0) {
         termios raw = terminal.saved;
         // Keys one by one and unechoed; Ctrl+C still sends SIGINT, which ends the game cleanly.

@@ -1,5 +1,5 @@
 // font.cpp -- the 8 x 8 glyphs of code page 437, one byte a row, the leftmost pixel in the top bit.
-#include "screen/state.h"
+#include "screen/font.h"
 
 namespace screen {
 

@@ -1,6 +1,9 @@
 // headless.cpp -- the screen without a display, for tests (see headless.h).
 #include "screen/headless.h"
 
+#include "screen/backends.h"
+#include "screen/input.h"
+#include "screen/lifecycle.h"
 #include "screen/state.h"
 
 namespace screen::headless {
@@ -11,7 +14,7 @@ std::function<void(int)> g_hook;
 std::function<void()> g_poll_hook;
 int64_t g_slept = 0;
 
-bool headless_open() { return true; }
+bool headless_open(bool) { return true; }
 void headless_close() {}
 void headless_sleep(int ms) {
     g_slept += ms;
@@ -32,7 +35,7 @@ void open(bool with_surface) {
     g_poll_hook = nullptr;
     g_slept = 0;
     g_end_requested = false;
-    open_with_backend(&kHeadless, with_surface);
+    open_with_backend(&kHeadless, with_surface, false);
     std::lock_guard guard(g_screen.lock);
     g_screen.mouse.x = g_screen.mouse.y = 0;
 }
@@ -43,25 +46,28 @@ void press(const std::string& key) {
     else if (key.size() == 1) queue_key_locked(static_cast<uint8_t>(key[0]));
 }
 
+// The input below goes through the same rules as a real display's events.
+
 void set_mouse(int32_t x, int32_t y, int32_t buttons) {
     std::lock_guard guard(g_screen.lock);
-    g_screen.mouse.x = x, g_screen.mouse.y = y, g_screen.mouse.buttons = buttons;
+    pointer_moved_locked({x, y, true});
+    for (int32_t bit = 1; bit <= 16; bit <<= 1) button_changed_locked(bit, (buttons & bit) != 0);
 }
 
 void turn_wheel(int32_t notches) {
     std::lock_guard guard(g_screen.lock);
-    g_screen.mouse.wheel += notches;
+    for (int32_t i = 0; i < notches; ++i) wheel_turned_locked(1);
+    for (int32_t i = 0; i > notches; --i) wheel_turned_locked(-1);
 }
 
 void set_focus(bool focus) {
     std::lock_guard guard(g_screen.lock);
-    g_screen.mouse.focus = focus;
-    g_screen.mouse.buttons = 0;
+    focus_changed_locked(focus);
 }
 
 void set_pointer_inside(bool inside) {
     std::lock_guard guard(g_screen.lock);
-    g_screen.mouse.pointer_inside = inside;
+    pointer_moved_locked({g_screen.mouse.x, g_screen.mouse.y, inside});
 }
 
 void on_sleep(std::function<void(int ms)> hook) { g_hook = std::move(hook); }

@@ -2,6 +2,8 @@
 //
 // A wait never takes its key out of the queue: the level sequence relies on the key that ended
 // "Taste zum Neustart" being seen by the next level's first poll, so that Escape there still quits.
+#include "screen/backends.h"
+#include "screen/lifecycle.h"
 #include "screen/state.h"
 
 namespace screen {

@@ -2,6 +2,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "screen/lifecycle.h"
+
 #include "screen/backends.h"
 #include "screen/state.h"
 
@@ -35,7 +37,7 @@ const Backend* open_backend() {
     return g_screen.backend;
 }
 
-bool open_with_backend(const Backend* backend, bool has_surface) {
+bool open_with_backend(const Backend* backend, bool has_surface, bool full_screen) {
     static bool exit_action_registered = false;
     close_screen();
     {
@@ -50,7 +52,7 @@ bool open_with_backend(const Backend* backend, bool has_surface) {
         g_screen.mouse.focus = true, g_screen.mouse.pointer_inside = true;
         mark_all_rows_locked();
     }
-    if (!backend->open()) {
+    if (!backend->open(full_screen)) {
         std::lock_guard guard(g_screen.lock);
         g_screen.has_surface = false;
         return false;
@@ -69,9 +71,9 @@ bool open_with_backend(const Backend* backend, bool has_surface) {
 
 bool open_screen(int width, int height, int bits_per_pixel, bool full_screen) {
     if (width != kWidth || height != kHeight || bits_per_pixel != 8) return false;
-    if (open_with_backend(&sdl_backend(full_screen), true)) return true;
+    if (open_with_backend(&sdl_backend(), true, full_screen)) return true;
     // No display at all: the game carries on in the terminal, its drawing doing nothing.
-    open_with_backend(&terminal_backend(), false);
+    open_with_backend(&terminal_backend(), false, false);
     return false;
 }
 

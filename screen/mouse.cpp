@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "screen/backends.h"
+#include "screen/lifecycle.h"
 #include "screen/state.h"
 
 namespace screen {

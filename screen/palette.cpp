@@ -2,7 +2,7 @@
 //
 // The table the VGA BIOS loads for its 256-colour mode, each 6-bit component v widened to 8 bits
 // as floor(v * 255 / 63): the sixteen text colours, a grey ramp, nine runs of 24 hues, and black.
-#include "screen/state.h"
+#include "screen/palette.h"
 
 namespace screen {
 

@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/state.h"
+#include "screen/input.h"
+#include "screen/screen.h"
 
 namespace screen {
 
@@ -59,12 +60,6 @@ private:
     std::vector<uint32_t> hrow_[2];
     int hrow_source_[2] = {-1, -1};
     std::vector<bool> out_changed_;
-};
-
-// Where a pointer on the output lies on the surface.
-struct PointerSpot {
-    int32_t x = -1, y = -1;  // the surface pixel under it; -1 when it is off the screen
-    bool on_screen = false;
 };
 
 // The surface pixel under output pixel (ox, oy), with the picture placed as `picture` has it. In a

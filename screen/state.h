@@ -1,11 +1,10 @@
-// state.h -- the one screen record: surface, palette, console, key queue and mouse, under one lock.
+// state.h -- the one screen record: surface, console, key queue and mouse, under one lock.
 //
 // The portable services (surface, console, keyboard, mouse) work on this record; a backend only
 // shows it and feeds input into it. Whoever touches a field holds `lock`.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -13,15 +12,7 @@
 
 namespace screen {
 
-// What a backend provides: bringing a display up and down, and the pacing. The SDL display,
-// the terminal fallback and the headless screen of the tests each fill one in.
-struct Backend {
-    bool (*open)();          // called without the lock; true once the display shows the surface
-    void (*close)();         // called without the lock; gives the display back
-    void (*sleep)(int ms);   // sleeps the game thread (the tests' screen only pretends)
-    void (*pace)(int ms);    // one round of a paced loop (pace_ms); the tests' screen pretends
-    void (*before_poll)();   // at the start of every poll_key: the terminal yields, tests script keys
-};
+struct Backend;
 
 // A queued key: a code page 437 character 1..255, or kExtended plus an extended code.
 constexpr uint16_t kExtended = 0x100;
@@ -38,7 +29,7 @@ struct KeyQueue {
 struct Mouse {
     int32_t x = 0, y = 0, wheel = 0, buttons = 0;
     bool focus = true;           // the screen has the input focus
-    bool pointer_inside = true;  // in a window: the pointer is over its inner area
+    bool pointer_inside = true;  // the pointer lies over the screen (always, in full screen)
 };
 
 struct Console {
@@ -64,31 +55,9 @@ struct ScreenState {
 
 extern ScreenState g_screen;
 
-// The standard VGA palette as 0xRRGGBB, and the 8 x 8 glyphs of code page 437.
-extern const uint32_t kPalette[256];
-extern const uint8_t kFont[256][8];
-
-// Nearest whole number, halves away from zero. Far-off values (and NaN) are pinned a long way off
-// the surface, where they stay off it without overflowing an int.
-inline int to_pixel(double v) {
-    constexpr double kFar = 1e9;
-    if (!(v > -kFar && v < kFar)) return v > 0 ? static_cast<int>(kFar) : -static_cast<int>(kFar);
-    return v > 0 ? static_cast<int>(v + 0.5) : static_cast<int>(v - 0.5);
-}
-
 // Marks every row for the display, as after a switch of presentation or a repaint request.
 void mark_all_rows_locked();
-// Called by backends with the lock held.
+// Appends a key to the queue; a sixteenth pushes the oldest out.
 void queue_key_locked(uint16_t key);
-
-// Set from a signal handler: SIGINT, SIGTERM and SIGHUP end the program as Escape on the title does.
-extern std::atomic<bool> g_end_requested;
-// Ends the program (exit code 0) when a signal asked for it; called where the game thread waits.
-void end_if_requested();
-
-// The backend the screen is open on, or null when it is closed.
-const Backend* open_backend();
-// Opens the screen on a given backend; open_screen picks SDL or the terminal.
-bool open_with_backend(const Backend* backend, bool has_surface);
 
 }  // namespace screen

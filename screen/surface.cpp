@@ -17,6 +17,14 @@ ScreenState g_screen;
 
 namespace {
 
+// Nearest whole number, halves away from zero. Far-off values (and NaN) are pinned a long way off
+// the surface, where they stay off it without overflowing an int.
+inline int to_pixel(double v) {
+    constexpr double kFar = 1e9;
+    if (!(v > -kFar && v < kFar)) return v > 0 ? static_cast<int>(kFar) : -static_cast<int>(kFar);
+    return v > 0 ? static_cast<int>(v + 0.5) : static_cast<int>(v - 0.5);
+}
+
 inline void plot_locked(int x, int y, uint8_t colour) {
     if (static_cast<unsigned>(x) >= static_cast<unsigned>(kWidth) ||
         static_cast<unsigned>(y) >= static_cast<unsigned>(kHeight))

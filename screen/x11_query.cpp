@@ -29,6 +29,14 @@ KeyCode right_alt_key(Display* display) {
 
 }  // namespace
 
+bool window_size_from_server(Display* display, unsigned long window, int& width, int& height) {
+    XWindowAttributes attributes;
+    XSync(display, False);
+    if (!XGetWindowAttributes(display, window, &attributes)) return false;
+    width = attributes.width, height = attributes.height;
+    return true;
+}
+
 bool right_alt_is_altgr(Display* display) {
     if (!display) return true;
     const KeySym sym = XkbKeycodeToKeysym(display, right_alt_key(display), 0, 0);

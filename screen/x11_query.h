@@ -5,6 +5,11 @@ typedef struct _XDisplay Display;
 
 namespace screen {
 
+// The window's size as the X server has it. Without a window manager SDL reports a full-screen
+// request as granted at once, although the window keeps its size; the server knows better.
+// False when the server can't say.
+bool window_size_from_server(Display* display, unsigned long window, int& width, int& height);
+
 // Whether the right Alt key of the current layout is AltGr, the key that types a layout's third
 // characters ("@" on a German keyboard), or a second Alt (as on a US keyboard). SDL reports both
 // as right Alt. When the server can't tell, AltGr: a lost "@" is worse than a stray "+".

@@ -1,5 +1,6 @@
 // console_test.cpp -- the text console: opaque cells, the cursor, wrapping, scrolling, numbers.
 #include "headless_fixture.h"
+#include "screen/font.h"
 #include "screen/state.h"
 
 using namespace screen;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "screen/state.h"
+#include "screen/font.h"
 
 // The code page 437 code whose glyph has exactly these set pixels (row by row, top bit leftmost),
 // preferring the printable ASCII codes; -1 when none has.

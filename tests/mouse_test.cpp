@@ -1,5 +1,7 @@
 // mouse_test.cpp -- what a mouse reading reports, and when it fails.
 #include "headless_fixture.h"
+#include "screen/input.h"
+#include "screen/state.h"
 
 using namespace screen;
 
@@ -51,4 +53,22 @@ TEST_F(MouseTest, WithoutASurfaceThereIsNoPointerToRead) {
     headless::open(false);
     headless::set_mouse(120, 80, 1);
     EXPECT_EQ(read(), kFailed);
+}
+
+TEST_F(MouseTest, OffTheScreenThePointerKeepsItsLastPlaceOnIt) {
+    // As a drag out of a window and back: the readings fail while it is out, and its place on the
+    // screen is the last one seen there until a new one comes.
+    {
+        std::lock_guard guard(g_screen.lock);
+        pointer_moved_locked({120, 80, true});
+        pointer_moved_locked({-1, -1, false});
+        EXPECT_EQ(g_screen.mouse.x, 120);
+        EXPECT_EQ(g_screen.mouse.y, 80);
+    }
+    EXPECT_EQ(read(), kFailed);
+    {
+        std::lock_guard guard(g_screen.lock);
+        pointer_moved_locked({130, 90, true});
+    }
+    EXPECT_EQ(read(), reading(130, 90, 0, 0));
 }

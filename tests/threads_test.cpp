@@ -7,6 +7,7 @@
 #include "game/steering.h"
 #include "game/title.h"
 #include "headless_fixture.h"
+#include "screen/palette.h"
 #include "screen/picture.h"
 #include "screen/state.h"
 

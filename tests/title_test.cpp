@@ -2,7 +2,7 @@
 #include "game/title.h"
 #include "headless_fixture.h"
 #include "screen/cp437.h"
-#include "screen/state.h"
+#include "screen/font.h"
 
 using namespace screen;
 

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "../glyph_match.h"
+#include "screen/font.h"
 
 namespace bot {
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "../glyph_match.h"
+#include "screen/palette.h"
 #include "xdriver.h"
 
 uint32_t as_shown(uint32_t rgb, int depth) {
