@@ -16,7 +16,9 @@ constexpr int32_t kFieldRight = screen::kWidth;
 constexpr int32_t kFieldBottom = screen::kHeight;
 constexpr int32_t kStartX = screen::kWidth / 2, kStartY = 0;
 
-// The eight ways the line can travel, in the order the red probes test them.
+// The eight ways the line can travel, in the order the red probes test them. The game's own words
+// are German and are kept in the names on purpose (unten, links, levelpunkte): they are the words
+// of its texts, and its players' and tests' vocabulary.
 enum class Direction : uint8_t { unten, rechts, links, oben, untenlinks, untenrechts, obenrechts, obenlinks };
 
 struct Offset {

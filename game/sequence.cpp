@@ -1,5 +1,8 @@
 // sequence.cpp -- the level sequence: builds and plays attempts and acts on their outcome.
 //
+// Every text is the game's own and is spelt as it always was, on purpose ("erhälst dafeur",
+// "belibigen"): players know them so, and the tests read them so. Don't correct them.
+//
 // A wait never takes its key: after "Mit ESC beenden, Taste zum Neustart.." the key stays queued
 // and the new game's first step takes it, so an Escape there quits after one step of level 1.
 #include "game/sequence.h"

@@ -28,6 +28,7 @@ constexpr TitleText kHeading[] = {
     {33, 30, "Level mit + und - einstellen und mit Enter bestaetigen"},
 };
 
+// Spelt as the game always had it ("ausssließlich"), on purpose: don't correct it.
 constexpr TitleText kDescription[] = {
     {27, 30, "Beschreibung:"},
     {0, 31, "Das Spiel wird ausssließlich mit der Maus gesteuert."},
