@@ -23,7 +23,8 @@ test:
 # The unit tests, and the real program in the end-to-end tests, with AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the tests of the two threads and the real program with
 # ThreadSanitizer. Any report fails the run. The end-to-end driver itself stays uninstrumented
-# (from the plain build): it plans rails against the clock.
+# (from the plain build): it plans rails against the clock. Each end-to-end test runs under
+# ctest with its own timeout.
 sanitize:
 	@scripts/setup.sh test
 	@$(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=ON -DMORVALTREK_WERROR=ON)
@@ -31,13 +32,13 @@ sanitize:
 	@$(call CONFIGURE,build-asan,RelWithDebInfo,-DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" -DMORVALTREK_WERROR=ON)
 	@cmake --build build-asan -j $(JOBS) --target unit_tests morvaltrek
 	LSAN_OPTIONS=suppressions=$(SAN)/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --test-dir build-asan --output-on-failure -E '^e2e$$'
+		ctest --test-dir build-asan --output-on-failure -E '^e2e'
 	LSAN_OPTIONS=suppressions=$(SAN)/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
-		MORVALTREK_PROGRAM=$(CURDIR)/build-asan/morvaltrek $(BUILD)/tests/e2e_tests
+		MORVALTREK_PROGRAM=$(CURDIR)/build-asan/morvaltrek ctest --test-dir $(BUILD) -L e2e --output-on-failure
 	@$(call CONFIGURE,build-tsan,RelWithDebInfo,-DCMAKE_CXX_FLAGS=-fsanitize=thread -DMORVALTREK_WERROR=ON)
 	@cmake --build build-tsan -j $(JOBS) --target unit_tests morvaltrek
 	build-tsan/tests/unit_tests --gtest_filter='Threads*:KeyQueue*'
-	MORVALTREK_PROGRAM=$(CURDIR)/build-tsan/morvaltrek $(BUILD)/tests/e2e_tests
+	MORVALTREK_PROGRAM=$(CURDIR)/build-tsan/morvaltrek ctest --test-dir $(BUILD) -L e2e --output-on-failure
 
 # A short run of each fuzz target; FUZZ_SECONDS=600 for a long one.
 FUZZ_SECONDS := 30

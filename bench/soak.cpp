@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/files.h"
 #include "bot.h"
 #include "screen_reader.h"
 #include "xdriver.h"
@@ -280,7 +281,7 @@ void play_levels(xdriver::XServer& x, const std::string& folder, MemoryWatch& me
     report.final_score = score;
     std::cout << "level " << level << " lost on purpose\n";
     report.high_score_announced = restart();
-    report.high_score_file = bot::read_file(folder + "/highscore");
+    report.high_score_file = read_file(folder + "/highscore");
     const std::string& saved = report.high_score_file;
     const bool well_formed = saved.size() >= 3 && saved.compare(saved.size() - 2, 2, "\r\n") == 0 &&
                              saved.find_first_not_of("0123456789") == saved.size() - 2;

@@ -4,13 +4,13 @@
 
 #include "game/sequence.h"
 #include "headless_fixture.h"
+#include "game_texts.h"
 #include "temp_folder.h"
 
 using namespace screen;
 
 namespace {
 
-const std::string kGoodbye = " Das Programm wird jetzt mit einer belibigen Taste beendet. . .";
 const std::string kBonus = "Du hast das Spiel durch und erh\x84lst dafeur einen Bonus von 1000000 Punkte ;)";
 
 class SequenceTest : public Headless {
@@ -69,7 +69,7 @@ TEST_F(SequenceTest, OnlyAttemptsPastLevel100PayTheBonus) {
     const int32_t score = 990000000 + 1000000;
     EXPECT_EQ(text_at(6, 1, 11), " level: 101");
     EXPECT_EQ(text_at(7, 1, int(kBonus.size())), kBonus);
-    EXPECT_EQ(text_at(8, 1, 21), "Highscore geknackt ;)");
+    EXPECT_EQ(text_at(8, 1, 21), kNewHighScore);
     EXPECT_EQ(text_at(9, 1, 10), " Das Progr");
     EXPECT_EQ(TempFolder::read("highscore"), std::to_string(score) + "\r\n");
 }

@@ -4,11 +4,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
+
+#include "files.h"
 
 class TempFolder {
 public:
@@ -35,27 +34,11 @@ public:
         return std::filesystem::temp_directory_path();
     }
 
-    static void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary) << bytes;
-    }
-    static std::string read(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
+    static void write(const std::string& name, const std::string& bytes) { write_file(name, bytes); }
+    static std::string read(const std::string& name) { return read_file(name); }
     // The names in the folder, sorted.
-    std::string listing() const { return listing_of(path_); }
-    static std::string listing_of(const std::filesystem::path& folder) {
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
-        std::string out;
-        for (const std::string& n : names) {
-            if (!out.empty()) out += ' ';
-            out += n;
-        }
-        return out;
-    }
+    std::string listing() const { return names_in(path_); }
+    static std::string listing_of(const std::filesystem::path& folder) { return names_in(folder); }
 
 private:
     std::filesystem::path previous_, path_;

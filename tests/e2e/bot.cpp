@@ -423,11 +423,6 @@ int head_row(const Surface& s) {
     return y;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // ---- The steering rule.
 
 Field::Field(const Surface& s) : kinds_(static_cast<size_t>(kWidth) * kHeight, Kind::other) {

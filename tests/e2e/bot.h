@@ -56,8 +56,6 @@ std::string pixel_map(const Surface& s, int row, int column, int length);
 // down from (400, 1); 0 before the first step.
 int head_row(const Surface& s);
 
-// A whole file's bytes; empty when it can't be read.
-std::string read_file(const std::string& path);
 
 // ---- The steering rule, replayed on a picture of the surface.
 

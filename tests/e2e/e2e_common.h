@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "../files.h"
+#include "../game_texts.h"
 #include "screen_reader.h"
 #include "xdriver.h"
 
@@ -84,3 +86,27 @@ struct RunningGame {
     std::unique_ptr<xdriver::Process> process;
     Window window = 0;
 };
+
+// Starts level 1 from the title screen and waits for its first step. The status line is the
+// text to wait for: the level's disc and red lines may be drawn over the header.
+inline void start_level(RunningGame& game) {
+    game.point_at_window();
+    ASSERT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
+    xdriver::key(game.x.display(), "Return");
+    ASSERT_TRUE(game.wait_text(5, 1, " levelpunkte:"));
+}
+
+// After an Escape in a level where nothing beats the stored score: the row of the closing
+// message, once it shows, or 0. The disc lies at random, and now and then right beside the
+// line's start or at the end of the level's red line: then the level is won before the Escape
+// is taken, the points beat the stored 0, and the quit first announces a new high score, whose
+// key wait takes a space here and which puts the closing message one row lower.
+inline int reach_goodbye_after_quit(RunningGame& game) {
+    const bool shown = xdriver::wait_until(
+        [&] { return game.shows(7, 1, kGoodbye) || game.shows(7, 1, kNewHighScore); }, kPatience);
+    if (!shown) return 0;
+    if (game.shows(7, 1, kGoodbye)) return 7;
+    std::printf("a level was won before the Escape\n");
+    xdriver::key(game.x.display(), "space");
+    return game.wait_text(8, 1, kGoodbye) ? 8 : 0;
+}

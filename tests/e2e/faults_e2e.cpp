@@ -20,36 +20,6 @@
 
 namespace {
 
-const std::string kGoodbye = " Das Programm wird jetzt mit einer belibigen Taste beendet. . .";
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string names_in(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
-    std::string out;
-    for (const std::string& n : names) out += n + " ";
-    return out;
-}
-
-// Starts level 1 from the title screen and waits for its first step. The status line is the
-// text to wait for: the level's disc and red lines may be drawn over the header.
-void start_level(RunningGame& game) {
-    game.point_at_window();
-    ASSERT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
-    xdriver::key(game.x.display(), "Return");
-    ASSERT_TRUE(game.wait_text(5, 1, " levelpunkte:"));
-}
-
 // The closing message on its row; one more key ends the program with exit code 0.
 void expect_goodbye(RunningGame& game, int row) {
     EXPECT_TRUE(game.wait_text(row, 1, kGoodbye));
@@ -59,18 +29,11 @@ void expect_goodbye(RunningGame& game, int row) {
     EXPECT_EQ(code, 0);
 }
 
-// After an Escape in a level where nothing beats the stored score. The disc lies at random, and
-// now and then right beside the line's start or at the end of the level's red line: then the
-// level is won before the Escape is taken, the points beat the stored 0, and the quit first
-// announces a new high score, which puts the closing message one row lower.
+// After an Escape in a level where nothing beats the stored score (see reach_goodbye_after_quit).
 void expect_goodbye_after_quit(RunningGame& game) {
-    const bool plain = xdriver::wait_until(
-        [&] { return game.shows(7, 1, kGoodbye) || game.shows(7, 1, "Highscore geknackt ;)"); }, kPatience);
-    ASSERT_TRUE(plain) << "neither the closing message nor a new high score after Escape";
-    if (game.shows(7, 1, kGoodbye)) return expect_goodbye(game, 7);
-    std::printf("a level was won before the Escape\n");
-    xdriver::key(game.x.display(), "space");
-    expect_goodbye(game, 8);
+    const int row = reach_goodbye_after_quit(game);
+    ASSERT_NE(row, 0) << "no closing message after Escape";
+    expect_goodbye(game, row);
 }
 
 // What a save may leave: a whole line of a non-negative score, as a player who quits at once
@@ -123,8 +86,9 @@ TEST(FaultsEndToEnd, AKillAtAnyPointOfASaveLeavesAWholeLine) {
         EXPECT_TRUE(content == "-5\r\n" || is_new_score_line(content)) << "run " << run << ": " << testing::PrintToString(content);
         saved += content != "-5\r\n";
     }
-    // Not a requirement, but the spread should have caught both sides of the save.
     std::printf("kills after the save: %d of 50\n", saved);
+    // The spread must reach past the save: a run whose kills all came before it tested nothing.
+    EXPECT_GT(saved, 0) << "no kill landed after a save had begun";
 }
 
 TEST(FaultsEndToEnd, FilesThePlayerProtectedAreLeftAlone) {
@@ -137,11 +101,11 @@ TEST(FaultsEndToEnd, FilesThePlayerProtectedAreLeftAlone) {
         chmod(file.c_str(), 0444);
         start_level(game);
         xdriver::key(x.display(), "Escape");
-        EXPECT_TRUE(game.wait_text(7, 1, "Highscore geknackt ;)"));
+        EXPECT_TRUE(game.wait_text(7, 1, kNewHighScore));
         xdriver::key(x.display(), "space");
         expect_goodbye(game, 8);
         EXPECT_EQ(read_file(file), "-5\r\n");
-        EXPECT_EQ(names_in(game.folder), "highscore ");
+        EXPECT_EQ(names_in(game.folder), "highscore");
     }
     {
         // A directory named "highscore" reads as 0 and is never touched.
@@ -152,7 +116,7 @@ TEST(FaultsEndToEnd, FilesThePlayerProtectedAreLeftAlone) {
         xdriver::key(x.display(), "Escape");
         expect_goodbye_after_quit(game);
         EXPECT_EQ(read_file(game.folder + "/highscore/mine"), "keep");
-        EXPECT_EQ(names_in(game.folder + "/highscore"), "mine ");
+        EXPECT_EQ(names_in(game.folder + "/highscore"), "mine");
     }
 }
 
@@ -180,7 +144,7 @@ TEST(FaultsEndToEnd, AFolderThatTakesNoNewFilesStillGetsTheNewScore) {
         xdriver::key(x.display(), "Return");
         ASSERT_TRUE(shows(5, 1, " levelpunkte:"));
         xdriver::key(x.display(), "Escape");
-        EXPECT_TRUE(shows(7, 1, "Highscore geknackt ;)"));
+        EXPECT_TRUE(shows(7, 1, kNewHighScore));
         xdriver::key(x.display(), "space");
         EXPECT_TRUE(shows(8, 1, kGoodbye));
         xdriver::key(x.display(), "space");
@@ -190,7 +154,7 @@ TEST(FaultsEndToEnd, AFolderThatTakesNoNewFilesStillGetsTheNewScore) {
     }
     const std::string content = read_file(file);
     EXPECT_TRUE(is_new_score_line(content)) << testing::PrintToString(content);
-    EXPECT_EQ(names_in(folder), "highscore ");
+    EXPECT_EQ(names_in(folder), "highscore");
     chmod(folder.c_str(), 0755);
     std::filesystem::remove_all(folder);
 }

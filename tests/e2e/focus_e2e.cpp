@@ -62,7 +62,7 @@ void give_focus(Display* d, Window w) {
 
 // Gives the new game the focus outright (an attempt given up half way may have left it with our
 // own window) and starts level 1 from the title screen.
-bool start_level(RunningGame& game) {
+bool start_focused_level(RunningGame& game) {
     game.point_at_window();
     give_focus(game.x.display(), game.window);
     if (!game.wait_text(20, 30, "Pexa presentiert")) return false;
@@ -92,7 +92,7 @@ Readings play(xdriver::XServer& x, Window other) {
     const ButtonReleaser releaser{d};
     bot::Player player(x, [&] { return game.placement(); });
     r.stopped = "at the start of the level";
-    if (!game.wait_size(800, 600) || !start_level(game)) return r;
+    if (!game.wait_size(800, 600) || !start_focused_level(game)) return r;
     const Surface before = player.look();
 
     auto steps = [&](int count) { return player.wait_steps(1, count); };
@@ -192,7 +192,7 @@ FullScreenRun play_full_screen(xdriver::XServer& x, Window other) {
     RunningGame game(x);
     Display* d = x.display();
     bot::Player player(x, [&] { return game.placement(); });
-    if (!game.wait_size(x.width(), x.height()) || !start_level(game) || !player.wait_steps(1, 20))
+    if (!game.wait_size(x.width(), x.height()) || !start_focused_level(game) || !player.wait_steps(1, 20))
         return FullScreenRun::inconclusive;
 
     give_focus(d, other);

@@ -17,7 +17,6 @@ namespace {
 
 using bot::head_row;
 using bot::pixel_map;
-using bot::read_file;
 using bot::read_number;
 using bot::shows;
 using bot::Surface;
@@ -111,9 +110,9 @@ TEST(GameEndToEnd, RailLeadsTheLineIntoTheDiscAndALostLevelKeepsTheHighScore) {
     }
 
     // The score beats the stored 0: it is saved, announced, and after a key the restart prompt.
-    ASSERT_TRUE(player.wait_for([](const Surface& s) { return shows(s, 8, 1, "Highscore geknackt ;)"); }));
+    ASSERT_TRUE(player.wait_for([](const Surface& s) { return shows(s, 8, 1, kNewHighScore); }));
     player.key("space");
-    ASSERT_TRUE(player.wait_for([](const Surface& s) { return shows(s, 9, 1, "Mit ESC beenden, Taste zum Neustart.."); }));
+    ASSERT_TRUE(player.wait_for([](const Surface& s) { return shows(s, 9, 1, kRestartPrompt); }));
     const std::string saved = read_file(game.folder + "/highscore");
     ASSERT_GE(saved.size(), 3u) << "highscore file: '" << saved << "'";
     ASSERT_EQ(saved.substr(saved.size() - 2), "\r\n");
@@ -131,15 +130,14 @@ TEST(GameEndToEnd, RailLeadsTheLineIntoTheDiscAndALostLevelKeepsTheHighScore) {
     // Now and then the new level 1 lays its disc right beside the line's start and is won by
     // the first step, before the Escape is taken: the quit then comes in level 2 with a new
     // high score to announce first.
-    const std::string goodbye = " Das Programm wird jetzt mit einer belibigen Taste beendet. . .";
     player.key("Escape");
     ASSERT_TRUE(player.wait_for([&](const Surface& s) {
-        return shows(s, 7, 1, goodbye) || shows(s, 7, 1, "Highscore geknackt ;)");
+        return shows(s, 7, 1, kGoodbye) || shows(s, 7, 1, kNewHighScore);
     }));
-    if (!shows(player.last(), 7, 1, goodbye)) {
+    if (!shows(player.last(), 7, 1, kGoodbye)) {
         std::cout << "  the new level 1 was won by its first step\n";
         player.key("space");
-        ASSERT_TRUE(player.wait_for([&](const Surface& s) { return shows(s, 8, 1, goodbye); }));
+        ASSERT_TRUE(player.wait_for([&](const Surface& s) { return shows(s, 8, 1, kGoodbye); }));
         player.key("space");
         int code = -1;
         ASSERT_TRUE(game.process->wait_exit(kPatience, code));

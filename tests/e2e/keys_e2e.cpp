@@ -1,6 +1,5 @@
 // keys_e2e.cpp -- the real game's keys under Xvfb: right Alt as a plain Alt, and as AltGr.
 #include <cstdlib>
-#include <fstream>
 
 #include "e2e_common.h"
 
@@ -10,8 +9,6 @@
 #include <X11/extensions/XTest.h>
 
 namespace {
-
-const std::string kGoodbye = " Das Programm wird jetzt mit einer belibigen Taste beendet. . .";
 
 // The right Alt key under evdev, the key code set of Xvfb and of every current X server.
 constexpr KeyCode kRightAlt = 108;
@@ -52,18 +49,9 @@ TEST(KeysEndToEnd, OnAGermanLayoutAltGrTypesItsCharacters) {
     xdriver::XServer x(800, 600, false);
     set_layout(x, "de");
     RunningGame game(x);
-    game.point_at_window();
-    ASSERT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
-    xdriver::key(x.display(), "Return");
-    ASSERT_TRUE(game.wait_text(5, 1, " levelpunkte:"));
+    start_level(game);
     xdriver::key(x.display(), "Escape");
-    // A level won by chance before the Escape beats the stored 0 and asks for a key first.
-    ASSERT_TRUE(xdriver::wait_until(
-        [&] { return game.shows(7, 1, kGoodbye) || game.shows(7, 1, "Highscore geknackt ;)"); }, kPatience));
-    if (game.shows(7, 1, "Highscore geknackt ;)")) {
-        xdriver::key(x.display(), "space");
-        ASSERT_TRUE(game.wait_text(8, 1, kGoodbye));
-    }
+    ASSERT_NE(reach_goodbye_after_quit(game), 0);
     // AltGr + Q is "@" on a German keyboard: a key like any other, which ends the last wait.
     with_right_alt(x.display(), "q");
     int code = -1;
@@ -75,7 +63,7 @@ TEST(KeysEndToEnd, WithoutADisplayAnEscapeTypedLastBeforeTheInputEndsEndsTheGame
     // The game in the terminal, its input "+" and Escape and then the end of the input: the
     // Escape leaves the title screen although nothing follows it.
     const std::string folder = fresh_folder();
-    std::ofstream(folder + "/keys", std::ios::binary) << "+\x1b";
+    write_file(folder + "/keys", "+\x1b");
     {
         xdriver::Process game("/bin/sh", folder, "", {"-c", "exec \"$0\" < keys > /dev/null", game_program()});
         int code = -1;
