@@ -14,14 +14,15 @@ struct Backend {
     void (*close)();                 // without the lock; gives the display back
     void (*sleep)(int ms);           // sleeps the game thread (the tests' screen only pretends)
     void (*pace)(int ms);            // one round of a paced loop (pace_ms); the tests' screen pretends
-    void (*before_poll)();           // at the start of every poll_key: tests script keys here
+    void (*before_poll)();           // at the start of every poll_key, or null: tests script keys here
 };
 
 // The display's thread on SDL2: full screen first when asked, else a window.
 const Backend& sdl_backend();
 // Text in the terminal and keys from standard input, for when no display can be had.
 const Backend& terminal_backend();
-// pace_ms against the real clock, for the backends that really sleep.
+// sleep_ms and pace_ms against the real clock, for the backends that really sleep.
+void sleep_by_clock(int ms);
 void pace_by_clock(int ms);
 
 // Opens the screen on a backend: a fresh surface, console and key queue, the mouse's position

@@ -469,10 +469,7 @@ void sdl_close() {
     if (sdl.thread.joinable()) sdl.thread.join();
 }
 
-void sdl_sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-void sdl_before_poll() {}
-
-const Backend kSdlBackend{sdl_open, sdl_close, sdl_sleep, pace_by_clock, sdl_before_poll};
+const Backend kSdlBackend{sdl_open, sdl_close, sleep_by_clock, pace_by_clock, nullptr};
 
 }  // namespace
 

@@ -152,10 +152,7 @@ void terminal_close() {
     terminal.raw = false;
 }
 
-void terminal_sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-void terminal_before_poll() {}
-
-const Backend kTerminalBackend{terminal_open, terminal_close, terminal_sleep, pace_by_clock, terminal_before_poll};
+const Backend kTerminalBackend{terminal_open, terminal_close, sleep_by_clock, pace_by_clock, nullptr};
 
 }  // namespace
 

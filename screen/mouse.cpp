@@ -37,6 +37,8 @@ void sleep_ms(int32_t ms) { pause_with(&Backend::sleep, ms); }
 
 void pace_ms(int32_t ms) { pause_with(&Backend::pace, ms); }
 
+void sleep_by_clock(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
 void pace_by_clock(int ms) {
     using Clock = std::chrono::steady_clock;
     static Clock::time_point aim;  // the game thread's alone

@@ -5,34 +5,12 @@
 // Every colour is read back as the display holds it, each channel cut to 5, 6 or 5 bits.
 #include <iostream>
 #include <optional>
-#include <set>
 
 #include "bot.h"
 #include "e2e_common.h"
-
-namespace {
+#include "title_screen.h"
 
 constexpr int kDepth = 16;
-
-struct TitleText {
-    int row, column;
-    std::string text;
-};
-
-const TitleText kTexts[] = {
-    {20, 30, "Pexa presentiert"},
-    {25, 30, "Morvaltrek Release V1.0"},
-    {33, 30, "Level mit + und - einstellen und mit Enter bestaetigen"},
-    {35, 48, "Level : 1"},
-};
-
-// Inside the title's texts and the black boxes around them (row 28 runs to its German letter).
-bool inside_text(int x, int y) {
-    const int row = y / 8 + 1;
-    return row >= 20 && row <= 35 && x >= 29 * 8;
-}
-
-}  // namespace
 
 TEST(DepthEndToEnd, A16BitDisplayShowsTheTitleOverItsNoise) {
     xdriver::XServer x(800, 600, false, kDepth);
@@ -45,29 +23,9 @@ TEST(DepthEndToEnd, A16BitDisplayShowsTheTitleOverItsNoise) {
     ASSERT_EQ(p.scale, 1.0);
     ASSERT_EQ(take_shot(x).depth, kDepth);
     // From the second sweep on the noise covers the whole screen and the texts change colour.
-    auto whole_title = [&] {
-        shot = take_shot(x);
-        const int colour = palette_index(surface_colour(shot, p, 29 * 8 + 1, 19 * 8 + 1), kDepth);
-        if (colour < 2) return false;
-        for (const TitleText& t : kTexts) {
-            if (read_text(shot, p, t.row, t.column, int(t.text.size())) != t.text) return false;
-            const std::vector<uint32_t> colours = cell_colours(shot, p, t.row, t.column, int(t.text.size()));
-            if (colours != std::vector<uint32_t>{0, palette_rgb(colour, kDepth)}) return false;
-        }
-        return true;
-    };
-    ASSERT_TRUE(xdriver::wait_until(whole_title, kPatience));
+    ASSERT_TRUE(xdriver::wait_until([&] { return shows_whole_title(shot = take_shot(x), p); }, kPatience));
     xdriver::write_png(std::string(BUILD_DIR) + "/title16.png", shot.rgb, shot.width, shot.height);
-
-    std::set<uint32_t> noise;
-    for (int y = 0; y < 600; ++y)
-        for (int x0 = 0; x0 < 800; ++x0) {
-            const uint32_t c = surface_colour(shot, p, x0, y);
-            if (x0 == 0 || y == 0) ASSERT_EQ(c, 0u) << "column 0 and row 0 stay black: " << x0 << "," << y;
-            else if (!inside_text(x0, y)) noise.insert(c);
-        }
-    EXPECT_GT(noise.size(), 200u) << "the palette shows in the noise";
-    for (uint32_t c : noise) ASSERT_GE(palette_index(c, kDepth), 0) << std::hex << c;
+    expect_noise_over_the_screen(shot, p);
 }
 
 namespace {
