@@ -177,10 +177,18 @@ int32_t button_bit(Uint8 button) {
 }
 
 void handle_window_event(const SDL_WindowEvent& e) {
+    switch (e.event) {
+        // The display's own flag, the display thread's alone: no lock for it.
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN: sdl.repaint_all = true; return;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: sdl.repaint_all = true; break;
+        default: break;
+    }
     // Asked before the lock is taken: it is a round trip to the display.
     const bool over_screen = e.event == SDL_WINDOWEVENT_ENTER && pointer_over_screen();
-    // The display's own flag, the display thread's alone: no lock for it.
-    if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED) sdl.repaint_all = true;
     std::lock_guard guard(g_screen.lock);
     switch (e.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED: focus_changed_locked(true); break;
@@ -188,11 +196,6 @@ void handle_window_event(const SDL_WindowEvent& e) {
         // Where the pointer entered is asked anew; it may not have moved since.
         case SDL_WINDOWEVENT_ENTER: g_screen.mouse.pointer_inside = over_screen; break;
         case SDL_WINDOWEVENT_LEAVE: g_screen.mouse.pointer_inside = sdl.full_screen; break;
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESIZED:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN: sdl.repaint_all = true; break;
         case SDL_WINDOWEVENT_CLOSE: queue_key_locked(kCloseRequest); break;
         default: break;
     }
