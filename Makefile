@@ -6,7 +6,7 @@ CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) > /dev/null
 SAN := $(CURDIR)/tests/sanitizers
 ASAN_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
 
-.PHONY: run test bench sanitize fuzz package soak
+.PHONY: run test bench sanitize fuzz package soak web web-test
 
 run:
 	@scripts/setup.sh run
@@ -69,3 +69,19 @@ bench:
 	xvfb-run -a -s "-screen 0 800x600x24" $(BUILD)/bench/screen_bench \
 		--benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	$(BUILD)/bench/game_speed
+
+# The game for the browser: a static folder, build-web/site (the page, the loader and the module),
+# for any web server. Emscripten's optimiser needs Debian's node modules (acorn) where the node
+# on the PATH is not Debian's own.
+WEB_ENV := NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+web:
+	@scripts/setup.sh web
+	@test -f build-web/CMakeCache.txt || $(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+		-DMORVALTREK_TESTS=OFF -DMORVALTREK_WERROR=ON > /dev/null
+	@$(WEB_ENV) cmake --build build-web -j $(JOBS)
+	@echo "The game for the browser is in build-web/site; serve it, e.g. python3 -m http.server -d build-web/site"
+
+# The browser build played in headless Chromium, served on 127.0.0.1. Debian's python3, for its
+# selenium package.
+web-test: web
+	/usr/bin/python3 tests/web/web_test.py build-web/site

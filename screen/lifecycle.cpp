@@ -69,14 +69,6 @@ bool open_with_backend(const Backend* backend, bool has_surface, bool full_scree
     return true;
 }
 
-bool open_screen(int width, int height, int bits_per_pixel, bool full_screen) {
-    if (width != kWidth || height != kHeight || bits_per_pixel != 8) return false;
-    if (open_with_backend(&sdl_backend(), true, full_screen)) return true;
-    // No display at all: the game carries on in the terminal, its drawing doing nothing.
-    open_with_backend(&terminal_backend(), false, false);
-    return false;
-}
-
 void close_screen() {
     const Backend* backend;
     {

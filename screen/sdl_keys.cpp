@@ -8,46 +8,37 @@
 #include "screen/sdl_keys.h"
 
 #include "screen/cp437.h"
+#include "screen/key_table.h"
 
 namespace screen {
 
 namespace {
 
 struct ScanCode {
-    SDL_Scancode key;
-    uint8_t plain, shift, ctrl;  // 0: nothing
+    SDL_Scancode scancode;
+    NamedKey key;
 };
 
-// BIOS enhanced keyboard codes. F10 is left out on purpose: it gives nothing.
+// SDL's names for the keys of the shared table (key_table.h). F10 is there too: it gives nothing.
 constexpr ScanCode kScanCodes[] = {
-    {SDL_SCANCODE_F1, 59, 84, 94},      {SDL_SCANCODE_F2, 60, 85, 95},
-    {SDL_SCANCODE_F3, 61, 86, 96},      {SDL_SCANCODE_F4, 62, 87, 97},
-    {SDL_SCANCODE_F5, 63, 88, 98},      {SDL_SCANCODE_F6, 64, 89, 99},
-    {SDL_SCANCODE_F7, 65, 90, 100},     {SDL_SCANCODE_F8, 66, 91, 101},
-    {SDL_SCANCODE_F9, 67, 92, 102},     {SDL_SCANCODE_F11, 133, 135, 137},
-    {SDL_SCANCODE_F12, 134, 136, 138},  {SDL_SCANCODE_HOME, 71, 71, 119},
-    {SDL_SCANCODE_UP, 72, 72, 141},     {SDL_SCANCODE_PAGEUP, 73, 73, 132},
-    {SDL_SCANCODE_LEFT, 75, 75, 115},   {SDL_SCANCODE_RIGHT, 77, 77, 116},
-    {SDL_SCANCODE_END, 79, 79, 117},    {SDL_SCANCODE_DOWN, 80, 80, 145},
-    {SDL_SCANCODE_PAGEDOWN, 81, 81, 118}, {SDL_SCANCODE_INSERT, 82, 82, 146},
-    {SDL_SCANCODE_DELETE, 83, 83, 147},
+    {SDL_SCANCODE_F1, NamedKey::f1},         {SDL_SCANCODE_F2, NamedKey::f2},
+    {SDL_SCANCODE_F3, NamedKey::f3},         {SDL_SCANCODE_F4, NamedKey::f4},
+    {SDL_SCANCODE_F5, NamedKey::f5},         {SDL_SCANCODE_F6, NamedKey::f6},
+    {SDL_SCANCODE_F7, NamedKey::f7},         {SDL_SCANCODE_F8, NamedKey::f8},
+    {SDL_SCANCODE_F9, NamedKey::f9},         {SDL_SCANCODE_F10, NamedKey::f10},
+    {SDL_SCANCODE_F11, NamedKey::f11},       {SDL_SCANCODE_F12, NamedKey::f12},
+    {SDL_SCANCODE_HOME, NamedKey::home},     {SDL_SCANCODE_UP, NamedKey::up},
+    {SDL_SCANCODE_PAGEUP, NamedKey::page_up}, {SDL_SCANCODE_LEFT, NamedKey::left},
+    {SDL_SCANCODE_RIGHT, NamedKey::right},   {SDL_SCANCODE_END, NamedKey::end},
+    {SDL_SCANCODE_DOWN, NamedKey::down},     {SDL_SCANCODE_PAGEDOWN, NamedKey::page_down},
+    {SDL_SCANCODE_INSERT, NamedKey::insert}, {SDL_SCANCODE_DELETE, NamedKey::del},
+    {SDL_SCANCODE_KP_7, NamedKey::pad_7},    {SDL_SCANCODE_KP_8, NamedKey::pad_8},
+    {SDL_SCANCODE_KP_9, NamedKey::pad_9},    {SDL_SCANCODE_KP_4, NamedKey::pad_4},
+    {SDL_SCANCODE_KP_5, NamedKey::pad_5},    {SDL_SCANCODE_KP_6, NamedKey::pad_6},
+    {SDL_SCANCODE_KP_1, NamedKey::pad_1},    {SDL_SCANCODE_KP_2, NamedKey::pad_2},
+    {SDL_SCANCODE_KP_3, NamedKey::pad_3},    {SDL_SCANCODE_KP_0, NamedKey::pad_0},
+    {SDL_SCANCODE_KP_PERIOD, NamedKey::pad_point},
 };
-
-// The keypad's digits and point are characters with Num Lock on and movement keys without it;
-// Shift turns either way round, as on the PC.
-constexpr ScanCode kKeypad[] = {
-    {SDL_SCANCODE_KP_7, 71, 71, 119},  {SDL_SCANCODE_KP_8, 72, 72, 141},
-    {SDL_SCANCODE_KP_9, 73, 73, 132},  {SDL_SCANCODE_KP_4, 75, 75, 115},
-    {SDL_SCANCODE_KP_5, 76, 76, 143},  {SDL_SCANCODE_KP_6, 77, 77, 116},
-    {SDL_SCANCODE_KP_1, 79, 79, 117},  {SDL_SCANCODE_KP_2, 80, 80, 145},
-    {SDL_SCANCODE_KP_3, 81, 81, 118},  {SDL_SCANCODE_KP_0, 82, 82, 146},
-    {SDL_SCANCODE_KP_PERIOD, 83, 83, 147},
-};
-
-uint16_t extended(const ScanCode& entry, Uint16 mod) {
-    const uint8_t code = (mod & KMOD_CTRL) ? entry.ctrl : (mod & KMOD_SHIFT) ? entry.shift : entry.plain;
-    return code ? static_cast<uint16_t>(kExtended | code) : 0;
-}
 
 }  // namespace
 
@@ -71,14 +62,13 @@ uint16_t key_from_press(const SDL_KeyboardEvent& key) {
     }
     if ((mod & KMOD_CTRL) && key.keysym.sym >= SDLK_a && key.keysym.sym <= SDLK_z)
         return static_cast<uint16_t>(key.keysym.sym - SDLK_a + 1);
-    for (const ScanCode& entry : kScanCodes)
-        if (entry.key == key.keysym.scancode) return extended(entry, mod);
+    const bool ctrl = (mod & KMOD_CTRL) != 0, shift = (mod & KMOD_SHIFT) != 0;
     // A keypad key that types its digit (Num Lock on, or off with Shift) queues it from its text,
     // so the press itself must queue nothing: one press, one key.
-    const bool digits = ((mod & KMOD_NUM) != 0) != ((mod & KMOD_SHIFT) != 0);
-    if (!digits)
-        for (const ScanCode& entry : kKeypad)
-            if (entry.key == key.keysym.scancode) return extended(entry, mod);
+    const bool digits = ((mod & KMOD_NUM) != 0) != shift;
+    for (const ScanCode& entry : kScanCodes)
+        if (entry.scancode == key.keysym.scancode)
+            return is_keypad(entry.key) && digits ? 0 : extended_key(entry.key, ctrl, shift);
     return 0;  // a character key (its text follows), a modifier, F10, or a key without a code
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # setup.sh -- installs what the game needs on Debian or Ubuntu: "run" to play, "test" for the tests,
-# "fuzz" for the fuzzers, "package" to build the .deb. Only missing packages are installed, so a
-# second run does nothing.
+# "fuzz" for the fuzzers, "package" to build the .deb, "web" for the game in the browser and its
+# tests. Only missing packages are installed, so a second run does nothing.
 set -euo pipefail
 
 packages=(g++ cmake make libsdl2-dev libx11-dev)
@@ -14,7 +14,9 @@ case "${1:-run}" in
   # dpkg-shlibdeps (dpkg-dev, which calls file) works out the package's dependencies; lintian,
   # desktop-file-validate and appstreamcli check the package as a distribution would.
   package) packages+=(dpkg-dev file gzip lintian desktop-file-utils appstream) ;;
-  *) echo "usage: $0 run|test|fuzz|package" >&2; exit 2 ;;
+  # Emscripten builds the browser's module; Chromium, its driver and selenium play it in the tests.
+  web) packages+=(emscripten chromium chromium-driver python3-selenium) ;;
+  *) echo "usage: $0 run|test|fuzz|package|web" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,10 +1,11 @@
-// keys_test.cpp -- the key queue, and the translation of SDL and terminal input into key codes.
+// keys_test.cpp -- the key queue, and the translation of SDL, browser and terminal input into key codes.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "headless_fixture.h"
 #include "screen/sdl_keys.h"
 #include "screen/terminal_keys.h"
+#include "screen/web_keys.h"
 
 using namespace screen;
 
@@ -162,6 +163,56 @@ TEST(SdlKeys, TextBecomesCodePage437Characters) {
     for (const Case& c : cases)
         EXPECT_EQ(keys_from_text(c.text, c.mod, c.right_alt_is_altgr), c.keys)
             << c.text << " with mod " << c.mod << (c.right_alt_is_altgr ? ", AltGr" : ", plain Alt");
+}
+
+// The browser's keys queue what the same keys queue on the desktop: the rows mirror the SDL ones.
+TEST(WebKeys, PressesBecomeTheDesktopsCodes) {
+    struct Case {
+        const char* name;
+        std::string_view code, key;
+        unsigned modifiers;
+        std::vector<uint16_t> keys;
+    };
+    const Case cases[] = {
+        {"Enter", "Enter", "Enter", 0, {13}},
+        {"keypad Enter", "NumpadEnter", "Enter", 0, {13}},
+        {"Ctrl+Enter", "Enter", "Enter", kWebCtrl, {10}},
+        {"Escape", "Escape", "Escape", 0, {27}},
+        {"Backspace", "Backspace", "Backspace", 0, {8}},
+        {"Ctrl+Backspace", "Backspace", "Backspace", kWebCtrl, {127}},
+        {"Tab", "Tab", "Tab", 0, {9}},
+        {"Shift+Tab", "Tab", "Tab", kWebShift, {kExtended | 15}},
+        {"Ctrl+A", "KeyA", "a", kWebCtrl, {1}},
+        {"Ctrl+Shift+Z", "KeyZ", "Z", kWebCtrl | kWebShift, {26}},
+        {"Up", "ArrowUp", "ArrowUp", 0, {kExtended | 72}},
+        {"Down", "ArrowDown", "ArrowDown", 0, {kExtended | 80}},
+        {"F1", "F1", "F1", 0, {kExtended | 59}},
+        {"Shift+F1", "F1", "F1", kWebShift, {kExtended | 84}},
+        {"Ctrl+F1", "F1", "F1", kWebCtrl, {kExtended | 94}},
+        {"F12", "F12", "F12", 0, {kExtended | 134}},
+        {"Delete", "Delete", "Delete", 0, {kExtended | 83}},
+        {"keypad 8 without Num Lock", "Numpad8", "ArrowUp", 0, {kExtended | 72}},
+        {"Ctrl+keypad 4 without Num Lock", "Numpad4", "ArrowLeft", kWebCtrl, {kExtended | 115}},
+        {"keypad 5 without Num Lock", "Numpad5", "Clear", 0, {kExtended | 76}},
+        {"keypad 8 with Num Lock", "Numpad8", "8", 0, {'8'}},
+        {"keypad point with Num Lock", "NumpadDecimal", ",", 0, {','}},
+        {"F10", "F10", "F10", 0, {}},
+        {"Shift alone", "ShiftLeft", "Shift", kWebShift, {}},
+        {"Caps Lock", "CapsLock", "CapsLock", 0, {}},
+        {"a dead key", "BracketEqual", "Dead", 0, {}},
+        {"Alt+Up", "ArrowUp", "ArrowUp", kWebAlt, {}},
+        {"Alt+Escape", "Escape", "Escape", kWebAlt, {}},
+        {"Alt+x", "KeyX", "x", kWebAlt, {}},
+        {"+ on a US layout", "Equal", "+", kWebShift, {43}},
+        {"+ on a German layout", "BracketRight", "+", 0, {43}},
+        {"-", "Minus", "-", 0, {45}},
+        {"a", "KeyA", "a", 0, {'a'}},
+        {"ä", "Quote", "ä", 0, {132}},
+        {"ß", "Minus", "ß", 0, {225}},
+        {"AltGr+Q on a German layout", "KeyQ", "@", kWebAltGraph | kWebCtrl | kWebAlt, {64}},
+        {"AltGr+E: not in the code page", "KeyE", "€", kWebAltGraph, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keys_from_web_press(c.code, c.key, c.modifiers), c.keys) << c.name;
 }
 
 TEST(TerminalKeysTest, BytesAndSequencesBecomeKeys) {

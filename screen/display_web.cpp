@@ -1,0 +1,269 @@
+// display_web.cpp -- the screen in a browser: the page's canvas, its events, and yielding to it.
+//
+// A browser has no display thread: the game runs on the page's own thread, and the page only
+// paints, and only hears of keys and the pointer, while the game yields. So every sleep and every
+// round of a paced loop puts the rows the game changed into the canvas, hands the browser control
+// (emscripten_sleep, which ASYNCIFY turns into a return to the event loop and back), and takes
+// the events that arrived meanwhile into the screen record, by the same rules as on the desktop.
+// The page (web/index.html) provides the canvas, scales it by whole pixels and keeps it sharp.
+#include <dirent.h>
+#include <emscripten.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "screen/backends.h"
+#include "screen/input.h"
+#include "screen/palette.h"
+#include "screen/web_keys.h"
+
+namespace screen {
+
+namespace {
+
+// The page's listeners queue their events as arrays: [kind, a, b, c, code, key].
+enum EventKind { kPointer = 1, kButtons = 2, kWheel = 3, kFocus = 4, kKey = 5 };
+
+// clang-format off
+EM_JS(void, web_listen, (), {
+    var canvas = Module["canvas"];
+    var queue = Module.webEvents = [];
+    function pointer(e) {
+        var r = canvas.getBoundingClientRect();
+        var x = Math.floor((e.clientX - r.left) * canvas.width / r.width);
+        var y = Math.floor((e.clientY - r.top) * canvas.height / r.height);
+        // The canvas is the whole screen: beyond it the pointer is off the screen.
+        var inside = r.width > 0 && x >= 0 && x < canvas.width && y >= 0 && y < canvas.height;
+        queue.push([1, inside ? x : -1, inside ? y : -1, inside ? 1 : 0]);
+        queue.push([2, e.buttons | 0, 0, 0]);
+    }
+    var on_window = {
+        pointermove: pointer,
+        pointerup: pointer,
+        pointerout: function(e) { if (!e.relatedTarget) queue.push([1, -1, -1, 0]); },
+        blur: function() { queue.push([4, 0, 0, 0]); },
+        focus: function() { queue.push([4, 1, 0, 0]); },
+        keydown: function(e) {
+            var alt_graph = e.getModifierState && e.getModifierState("AltGraph");
+            var mods = (e.ctrlKey ? 1 : 0) | (e.shiftKey ? 2 : 0) | (e.altKey ? 4 : 0) | (alt_graph ? 8 : 0);
+            queue.push([5, mods, 0, 0, e.code || "", e.key || ""]);
+            // The game's keys are its own; the browser keeps its function keys and shortcuts.
+            if (!(e.ctrlKey && !alt_graph) && !e.metaKey && !/^F[0-9]+$/.test(e.key)) e.preventDefault();
+        }
+    };
+    var on_canvas = {
+        pointerdown: function(e) { pointer(e); e.preventDefault(); },
+        wheel: function(e) {
+            e.preventDefault();
+            if (e.deltaY) queue.push([3, e.deltaY < 0 ? 1 : -1, 0, 0]);
+        },
+        contextmenu: function(e) { e.preventDefault(); }
+    };
+    for (var name in on_window) window.addEventListener(name, on_window[name], {passive: false});
+    for (var name in on_canvas) canvas.addEventListener(name, on_canvas[name], {passive: false});
+    Module.webUnlisten = function() {
+        for (var name in on_window) window.removeEventListener(name, on_window[name], {passive: false});
+        for (var name in on_canvas) canvas.removeEventListener(name, on_canvas[name], {passive: false});
+        queue.length = 0;
+    };
+    queue.push([4, document.hasFocus() ? 1 : 0, 0, 0]);
+});
+
+EM_JS(void, web_unlisten, (), {
+    if (Module.webUnlisten) Module.webUnlisten();
+});
+
+// The oldest queued event into numbers[0..3] and, for a key, its code and key value; 0 when none.
+EM_JS(int, web_next_event, (int* numbers, char* code, char* key, int text_size), {
+    var queue = Module.webEvents;
+    if (!queue || !queue.length) return 0;
+    var e = queue.shift();
+    for (var i = 0; i < 4; i++) HEAP32[(numbers >> 2) + i] = e[i] | 0;
+    if (e[0] == 5) {
+        stringToUTF8(e[4], code, text_size);
+        stringToUTF8(e[5], key, text_size);
+    }
+    return 1;
+});
+
+// Puts rows first .. first + count - 1 of the RGBA picture at `pixels` into the canvas.
+EM_JS(void, web_put_rows, (const void* pixels, int width, int first, int count), {
+    var canvas = Module["canvas"];
+    var context = Module.webContext || (Module.webContext = canvas.getContext("2d"));
+    var rows = new Uint8ClampedArray(HEAPU8.buffer, pixels + first * width * 4, count * width * 4);
+    context.putImageData(new ImageData(rows, width, count), 0, first);
+});
+
+// Writes the working folder, which the page mounted from the browser's storage, back to it. A
+// sync asked for while one runs follows it.
+EM_JS(void, web_sync_storage, (), {
+    var sync = Module.webSync || (Module.webSync = {running: false, again: false, done: 0});
+    if (sync.running) { sync.again = true; return; }
+    sync.running = true;
+    FS.syncfs(false, function(error) {
+        if (error) console.warn("The high score was not stored: " + error);
+        sync.running = false;
+        sync.done++;
+        if (sync.again) { sync.again = false; _web_resync(); }
+    });
+});
+// clang-format on
+
+struct WebDisplay {
+    bool is_open = false;
+    uint32_t colour_of[256] = {};
+    uint32_t rgba[kWidth * kHeight] = {};  // the canvas's picture, R G B A bytes
+    double last_present = 0;
+    double aim = 0;         // where the paced loop's next round is due, in the page's milliseconds
+    double last_yield = 0;  // when the browser last had control
+    std::string stored;     // the working folder as it was last written to storage
+};
+
+WebDisplay web;
+
+constexpr double kPassInterval = 10;  // ms between presentations, as on the desktop
+// A paced loop that is behind makes up at most this much in rounds without a yield; beyond it
+// the loop goes on from now. Timers in a browser fire late, so some making up is needed to hold
+// the pace; more would freeze the page.
+constexpr double kMaxLag = 20;
+
+void take_events() {
+    int numbers[4];
+    char code[32], key[32];
+    while (web_next_event(numbers, code, key, sizeof code)) {
+        std::lock_guard guard(g_screen.lock);
+        switch (numbers[0]) {
+            case kPointer: pointer_moved_locked({numbers[1], numbers[2], numbers[3] != 0}); break;
+            case kButtons:
+                for (int32_t bit = 1; bit <= 16; bit <<= 1)
+                    if (((numbers[1] & bit) != 0) != ((g_screen.mouse.buttons & bit) != 0))
+                        button_changed_locked(bit, (numbers[1] & bit) != 0);
+                break;
+            case kWheel: wheel_turned_locked(numbers[1]); break;
+            case kFocus: focus_changed_locked(numbers[1] != 0); break;
+            case kKey:
+                for (uint16_t k : keys_from_web_press(code, key, static_cast<unsigned>(numbers[1])))
+                    queue_key_locked(k);
+                break;
+            default: break;
+        }
+    }
+}
+
+// Puts the changed rows into the canvas, each run of them with one call.
+void present() {
+    web.last_present = emscripten_get_now();
+    int first = -1;
+    auto put = [&](int end) {
+        if (first >= 0) web_put_rows(web.rgba, kWidth, first, end - first);
+        first = -1;
+    };
+    std::lock_guard guard(g_screen.lock);
+    if (!g_screen.any_row_changed) return;
+    for (int y = 0; y < kHeight; ++y) {
+        if (!g_screen.row_changed[y]) {
+            put(y);
+            continue;
+        }
+        g_screen.row_changed[y] = false;
+        const uint8_t* from = &g_screen.pixels[size_t(y) * kWidth];
+        uint32_t* to = &web.rgba[size_t(y) * kWidth];
+        for (int x = 0; x < kWidth; ++x) to[x] = web.colour_of[from[x]];
+        if (first < 0) first = y;
+    }
+    put(kHeight);
+    g_screen.any_row_changed = false;
+}
+
+// What the working folder holds, by name, size, time and file: a save renames a new file over the
+// old one, so any save changes it.
+std::string folder_listing() {
+    std::string listing;
+    DIR* dir = opendir(".");
+    if (!dir) return listing;
+    while (const dirent* entry = readdir(dir)) {
+        struct stat info {};
+        if (stat(entry->d_name, &info) != 0) continue;
+        listing += entry->d_name;
+        listing += ':' + std::to_string(info.st_size) + ':' + std::to_string(info.st_mtime) + ':' +
+                   std::to_string(info.st_ino) + '\n';
+    }
+    closedir(dir);
+    return listing;
+}
+
+// The high-score file lives in the browser's storage: a changed folder is written back at once,
+// so a save survives the page being closed or reloaded.
+void store_if_changed() {
+    std::string listing = folder_listing();
+    if (listing == web.stored) return;
+    web.stored = std::move(listing);
+    web_sync_storage();
+}
+
+void yield_to_browser(int ms) {
+    if (emscripten_get_now() - web.last_present >= kPassInterval || ms >= kPassInterval) present();
+    store_if_changed();
+    emscripten_sleep(static_cast<unsigned>(std::max(ms, 0)));
+    web.last_yield = emscripten_get_now();
+    take_events();
+}
+
+bool web_open(bool) {
+    // This C library starts the program with a file mask that takes every permission away, so
+    // the high-score file would be made unreadable; a desktop session gives programs 022.
+    umask(022);
+    for (int i = 0; i < 256; ++i)
+        web.colour_of[i] =
+            0xFF000000u | ((kPalette[i] >> 16) & 0xFF) | (kPalette[i] & 0xFF00) | ((kPalette[i] & 0xFF) << 16);
+    {
+        // The pointer is nowhere until it moves over the canvas.
+        std::lock_guard guard(g_screen.lock);
+        g_screen.mouse.pointer_inside = false;
+        mark_all_rows_locked();
+    }
+    web_listen();
+    take_events();
+    web.stored = folder_listing();
+    web.aim = web.last_yield = emscripten_get_now();
+    web.is_open = true;
+    present();
+    return true;
+}
+
+void web_close() {
+    if (!web.is_open) return;
+    web.is_open = false;
+    // The canvas keeps the last picture, whole.
+    present();
+    store_if_changed();
+    web_unlisten();
+}
+
+void web_sleep(int ms) { yield_to_browser(ms); }
+
+void web_pace(int ms) {
+    const double now = emscripten_get_now();
+    web.aim += ms;
+    if (web.aim < now - kMaxLag) web.aim = now;
+    if (web.aim > now) {
+        yield_to_browser(static_cast<int>(std::ceil(web.aim - now)));
+    } else if (now - web.last_yield >= kPassInterval) {
+        yield_to_browser(0);  // behind, but the page must not freeze
+    }
+}
+
+void web_before_poll() { take_events(); }
+
+const Backend kWebBackend{web_open, web_close, web_sleep, web_pace, web_before_poll};
+
+}  // namespace
+
+const Backend& web_backend() { return kWebBackend; }
+
+}  // namespace screen
+
+// A sync asked for while another ran; called from the page's script when that one is done.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_resync() { screen::web_sync_storage(); }

@@ -1,0 +1,16 @@
+// open_desktop.cpp -- which backend the screen opens on at the desktop: SDL, else the terminal.
+//
+// One file per platform, chosen when the program is linked (the browser has open_web.cpp).
+#include "screen/backends.h"
+
+namespace screen {
+
+bool open_screen(int width, int height, int bits_per_pixel, bool full_screen) {
+    if (width != kWidth || height != kHeight || bits_per_pixel != 8) return false;
+    if (open_with_backend(&sdl_backend(), true, full_screen)) return true;
+    // No display at all: the game carries on in the terminal, its drawing doing nothing.
+    open_with_backend(&terminal_backend(), false, false);
+    return false;
+}
+
+}  // namespace screen

@@ -1,0 +1,13 @@
+// open_web.cpp -- which backend the screen opens on in a browser: the page's canvas.
+//
+// One file per platform, chosen when the program is linked (the desktop has open_desktop.cpp).
+#include "screen/backends.h"
+
+namespace screen {
+
+bool open_screen(int width, int height, int bits_per_pixel, bool full_screen) {
+    if (width != kWidth || height != kHeight || bits_per_pixel != 8) return false;
+    return open_with_backend(&web_backend(), true, full_screen);
+}
+
+}  // namespace screen

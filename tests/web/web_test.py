@@ -1,0 +1,339 @@
+#!/usr/bin/python3
+"""web_test.py -- the game built for the browser, played in headless Chromium.
+
+The static folder (make web) is served on 127.0.0.1 by a server this test starts and stops; the
+canvas is read back with getImageData and its text cells matched against the game's own font;
+keys and the pointer are real input events sent through ChromeDriver. Every wait is on a condition
+seen on the page, with a generous timeout.
+
+Usage: web_test.py SITE_FOLDER [unittest arguments]
+"""
+import base64
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.request
+
+from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+SITE = None  # set from the command line
+WIDTH, HEIGHT = 800, 600
+TIMEOUT = 30
+
+WHITE, YELLOW, RED = (255, 255, 255), (255, 255, 85), (170, 0, 0)
+
+
+def load_font():
+    """The 8 x 8 glyphs of the game's font, as a map from the glyph's rows to its character."""
+    with open(os.path.join(SOURCE, "screen", "font_cp437.inc")) as f:
+        rows = re.findall(r"\{((?:\s*0x[0-9A-Fa-f]{2}\s*,?){8})\}", f.read())
+    glyphs = [tuple(int(v, 16) for v in r.split(",") if v.strip()) for r in rows]
+    assert len(glyphs) == 256, len(glyphs)
+    font = {}
+    # Printable ASCII first, so where two codes share a glyph the plain character wins.
+    for code in list(range(32, 127)) + list(range(128, 256)) + list(range(0, 32)):
+        font.setdefault(glyphs[code], bytes([code]).decode("cp437"))
+    font[(0,) * 8] = " "
+    return font
+
+
+FONT = load_font()
+
+
+class Page:
+    """The game's page in one browser, and the readings a player would take of it."""
+
+    def __init__(self, driver, url):
+        self.d = driver
+        self.url = url
+
+    def open(self):
+        self.d.get(self.url)
+        self.canvas = self.d.find_element("id", "screen")
+
+    def pixels(self, x, y, w, h):
+        """RGBA bytes of a region of the canvas."""
+        data = self.d.execute_script(
+            """
+            var d = document.getElementById('screen').getContext('2d')
+                .getImageData(arguments[0], arguments[1], arguments[2], arguments[3]).data;
+            var s = '';
+            for (var i = 0; i < d.length; i += 8192) s += String.fromCharCode.apply(null, d.subarray(i, i + 8192));
+            return btoa(s);""",
+            x, y, w, h)
+        return base64.b64decode(data)
+
+    def text(self, row, column=1, length=100):
+        """The characters of text row `row` (counted from 1) as the font shows them; '?' for a
+        cell that is no glyph on a black background."""
+        data = self.pixels(0, (row - 1) * 8, WIDTH, 8)
+        out = []
+        for col in range(column - 1, min(column - 1 + length, 100)):
+            glyph = []
+            for gy in range(8):
+                bits = 0
+                for gx in range(8):
+                    i = (gy * WIDTH + col * 8 + gx) * 4
+                    if data[i] or data[i + 1] or data[i + 2]:
+                        bits |= 0x80 >> gx
+                glyph.append(bits)
+            out.append(FONT.get(tuple(glyph), "?"))
+        return "".join(out)
+
+    def wait_for(self, condition, what, timeout=TIMEOUT):
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline:
+            last = condition()
+            if last:
+                return last
+            time.sleep(0.05)
+        raise AssertionError("timed out waiting for " + what)
+
+    def wait_text(self, row, column, expected, timeout=TIMEOUT):
+        seen = []
+
+        def shows():
+            seen[:] = [self.text(row, column, len(expected))]
+            return seen[0] == expected
+
+        try:
+            self.wait_for(shows, "%r at row %d, column %d" % (expected, row, column), timeout)
+        except AssertionError as e:
+            raise AssertionError("%s; last seen %r" % (e, seen[0] if seen else None)) from None
+
+    def press(self, keys):
+        ActionChains(self.d).send_keys(keys).perform()
+
+    def ended(self):
+        return self.d.execute_script(
+            "return document.body.dataset.ended === 'yes' && !document.getElementById('ended').hidden")
+
+    def frame(self):
+        """The whole canvas as rows of RGB tuples, looked up by (x, y)."""
+        data = self.pixels(0, 0, WIDTH, HEIGHT)
+        return lambda x, y: tuple(data[(y * WIDTH + x) * 4:(y * WIDTH + x) * 4 + 3])
+
+    def white_below(self, top):
+        """How many white pixels lie below row `top`: the line's trail grows by one a step."""
+        data = self.pixels(0, top, WIDTH, HEIGHT - top)
+        return sum(1 for i in range(0, len(data), 4) if data[i] == 255 and data[i + 1] == 255 and data[i + 2] == 255)
+
+    def to_offset(self, x, y):
+        """Offsets from the canvas's centre, in CSS pixels, of the middle of surface pixel (x, y)."""
+        r = self.d.execute_script("var r = arguments[0].getBoundingClientRect(); return [r.width, r.height];",
+                                  self.canvas)
+        return (int((x + 0.5) * r[0] / WIDTH - r[0] / 2), int((y + 0.5) * r[1] / HEIGHT - r[1] / 2))
+
+    def start_level_1(self):
+        self.wait_text(35, 48, "Level : 1")
+        self.press(Keys.ENTER)
+        self.wait_text(6, 1, " level: 1")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class BrowserGame(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        port = free_port()
+        cls.server = subprocess.Popen(
+            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(port), "--directory", SITE],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.url = "http://127.0.0.1:%d/" % port
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            try:
+                urllib.request.urlopen(cls.url, timeout=2).read()
+                break
+            except OSError:
+                if time.monotonic() > deadline or cls.server.poll() is not None:
+                    cls.server.kill()
+                    raise
+                time.sleep(0.1)
+        cls.profile = tempfile.mkdtemp(prefix="morvaltrek-chromium-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--window-size=1024,768", "--user-data-dir=" + cls.profile):
+            options.add_argument(flag)
+        try:
+            cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        except WebDriverException:
+            cls.server.kill()
+            shutil.rmtree(cls.profile, ignore_errors=True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.kill()
+        cls.server.wait()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    def setUp(self):
+        self.page = Page(self.driver, self.url)
+
+    def clear_storage(self):
+        """Forgets the stored high score: the storage is deleted from a page of the same origin
+        that has it closed."""
+        self.driver.get(self.url + "no-game-here")
+        self.driver.set_script_timeout(TIMEOUT)
+        result = self.driver.execute_async_script("""
+            var done = arguments[arguments.length - 1];
+            var request = indexedDB.deleteDatabase('/save');
+            request.onsuccess = function() { done('deleted'); };
+            request.onerror = function() { done('error'); };
+            request.onblocked = function() { done('blocked'); };""")
+        self.assertEqual(result, "deleted")
+
+    def test_title_texts_plus_changes_the_level_and_enter_starts_level_1(self):
+        p = self.page
+        p.open()
+        for row, column, text in [
+                (20, 30, "Pexa presentiert"),
+                (25, 30, "Morvaltrek Release V1.0"),
+                (33, 30, "Level mit + und - einstellen und mit Enter bestaetigen"),
+                (27, 30, "Beschreibung:"),
+                (28, 31, "Das Spiel wird ausssließlich mit der Maus gesteuert."),
+                (35, 48, "Level : 1")]:
+            p.wait_text(row, column, text)
+        p.press("+")
+        p.wait_text(35, 48, "Level : 2")
+        p.press("+")
+        p.wait_text(35, 48, "Level : 3")
+        p.press("-")
+        p.wait_text(35, 48, "Level : 2")
+        p.press("-")
+        p.press("-")  # level 0 is no level: it stays at 1
+        p.wait_text(35, 48, "Level : 1")
+        p.press(Keys.ENTER)
+        p.wait_text(6, 1, " level: 1")
+        p.wait_text(2, 1, " Highscore:  ")
+        p.wait_text(3, 1, " Deine Punkte: 0")
+        # The line falls: its trail grows below the status lines, step by step.
+        before = p.white_below(64)
+        p.wait_for(lambda: p.white_below(64) > before + 100, "the line's trail to grow by 100 pixels")
+        self.assertFalse(p.ended())
+
+    def test_escape_on_the_title_ends_the_program_and_the_page_offers_a_new_start(self):
+        p = self.page
+        p.open()
+        p.wait_text(20, 30, "Pexa presentiert")
+        p.press(Keys.ESCAPE)
+        p.wait_for(p.ended, "the page to say that the game has ended")
+        # The canvas keeps its last picture.
+        self.assertEqual(p.text(20, 30, 16), "Pexa presentiert")
+        self.driver.find_element("id", "again").click()
+        p.wait_for(lambda: not p.ended(), "the page to start again")
+        p.canvas = self.driver.find_element("id", "screen")
+        p.wait_text(20, 30, "Pexa presentiert")
+
+    def test_escape_in_the_game_ends_it_after_the_closing_message_and_a_key(self):
+        p = self.page
+        p.open()
+        p.start_level_1()
+        p.press(Keys.ESCAPE)
+        message = " Das Programm wird jetzt mit einer belibigen Taste beendet. . ."
+        p.wait_text(7, 1, message)
+        self.assertFalse(p.ended())
+        p.press("x")
+        p.wait_for(p.ended, "the page to say that the game has ended")
+        self.assertEqual(p.text(7, 1, len(message)), message)
+
+    def lay_rail_to_the_disc(self):
+        """Starts level 1 and lays a rail from below the falling head into the disc. False when
+        the level's obstacle line or the disc's place makes this attempt unfit."""
+        p = self.page
+        p.open()
+        p.start_level_1()
+        at = p.frame()
+        yellow = [(x, y) for y in range(HEIGHT) for x in range(0, WIDTH, 1) if at(x, y) == YELLOW]
+        if not yellow:
+            return False
+        tx = sum(x for x, _ in yellow) // len(yellow)
+        ty = sum(y for _, y in yellow) // len(yellow)
+        head = 56
+        while head + 1 < HEIGHT and at(400, head + 1) == WHITE:
+            head += 1
+        start = (400, head + 110)
+        if ty < 100 or start[1] > 560 or abs(tx - 400) < 30:
+            return False
+        # Red near the head's fall or the rail's course would take the line elsewhere.
+        steps = 200
+        course = [(400, y) for y in range(head, start[1])]
+        course += [(round(start[0] + (tx - start[0]) * i / steps), round(start[1] + (ty - start[1]) * i / steps))
+                   for i in range(steps + 1)]
+        for cx, cy in course:
+            for dx in range(-3, 4):
+                for dy in range(-3, 4):
+                    x, y = cx + dx, cy + dy
+                    if 0 <= x < WIDTH and 0 <= y < HEIGHT and at(x, y) == RED:
+                        return False
+        # A real stroke: hover at the start long enough for a step to read it, hold the left button,
+        # move in small steps to the disc's centre, and let go.
+        chain = ActionChains(self.driver, duration=20)
+        chain.move_to_element_with_offset(p.canvas, *p.to_offset(*start)).pause(0.1)
+        chain.click_and_hold()
+        for i in range(1, 21):
+            point = (round(start[0] + (tx - start[0]) * i / 20), round(start[1] + (ty - start[1]) * i / 20))
+            chain.move_to_element_with_offset(p.canvas, *p.to_offset(*point))
+        chain.pause(0.1).release()
+        chain.perform()
+        return True
+
+    def test_a_rail_leads_the_line_into_the_disc_and_a_lost_level_keeps_the_high_score_over_a_reload(self):
+        p = self.page
+        self.clear_storage()
+        for attempt in range(8):
+            if not self.lay_rail_to_the_disc():
+                continue
+            # Won: the next level starts, with the first level's points.
+            try:
+                p.wait_text(6, 1, " level: 2", timeout=20)
+                break
+            except AssertionError:
+                continue
+        else:
+            self.fail("no rail led the line into the disc in 8 attempts")
+        score = p.text(3, 1, 30).strip()
+        self.assertRegex(score, r"^Deine Punkte: [1-9][0-9]*$")
+        score = score.split(":")[1].strip()
+        # Level 2 is left alone until it is lost; then the score is the new best and is saved.
+        p.wait_for(lambda: any(p.text(row, 1, 21) == "Highscore geknackt ;)" for row in range(7, 10)),
+                   "the new high score's message", timeout=90)
+        p.wait_for(lambda: self.driver.execute_script("return Module.webSync && Module.webSync.done > 0 "
+                                                      "&& !Module.webSync.running"),
+                   "the browser's storage to be written")
+        # The header shows the score the lost attempt began with: the new best.
+        saved = p.text(3, 1, 30).strip().split(":")[1].strip()
+        self.assertGreaterEqual(int(saved), int(score))
+        # A reload starts the game afresh; its header shows the best score from the storage.
+        self.driver.refresh()
+        p.canvas = self.driver.find_element("id", "screen")
+        p.start_level_1()
+        p.wait_text(2, 1, " Highscore:  " + " " + saved)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2 or not os.path.isdir(sys.argv[1]):
+        sys.exit("usage: web_test.py SITE_FOLDER [unittest arguments]")
+    SITE = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
