@@ -32,7 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-
 Shot shot(xdriver::XServer& x) { return {x.screenshot(), x.width(), x.height()}; }
 
 // The number of steps taken so far, from the level points in the status line; -1 when unreadable.
@@ -70,7 +69,8 @@ void measure_title(xdriver::XServer& x, pid_t game) {
     const double game_cpu0 = xdriver::cpu_seconds(game), x_cpu0 = xdriver::cpu_seconds(x.server_pid());
     std::this_thread::sleep_until(start + 5s);  // a measuring window, not a wait for the game
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const double game_cpu = xdriver::cpu_seconds(game) - game_cpu0, x_cpu = xdriver::cpu_seconds(x.server_pid()) - x_cpu0;
+    const double game_cpu = xdriver::cpu_seconds(game) - game_cpu0,
+                 x_cpu = xdriver::cpu_seconds(x.server_pid()) - x_cpu0;
     std::printf("title: CPU %.1f %% of a core (game %.1f %%, X server %.1f %%)\n", 100 * (game_cpu + x_cpu) / seconds,
                 100 * game_cpu / seconds, 100 * x_cpu / seconds);
 
@@ -94,8 +94,8 @@ void measure_title(xdriver::XServer& x, pid_t game) {
         return;
     }
     std::sort(sweeps.begin(), sweeps.end());
-    std::printf("title: a sweep takes %.3f s (median of %zu; %.3f to %.3f)\n", sweeps[sweeps.size() / 2],
-                sweeps.size(), sweeps.front(), sweeps.back());
+    std::printf("title: a sweep takes %.3f s (median of %zu; %.3f to %.3f)\n", sweeps[sweeps.size() / 2], sweeps.size(),
+                sweeps.front(), sweeps.back());
 }
 
 }  // namespace
@@ -122,12 +122,13 @@ int main() {
     const int last_step = steps_taken(x);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const int sleeps = reference.get();
-    const double game_cpu = xdriver::cpu_seconds(game.pid()) - game_cpu0, x_cpu = xdriver::cpu_seconds(x.server_pid()) - x_cpu0;
+    const double game_cpu = xdriver::cpu_seconds(game.pid()) - game_cpu0,
+                 x_cpu = xdriver::cpu_seconds(x.server_pid()) - x_cpu0;
     if (first_step < 0 || last_step < 0) std::printf("running: the status line could not be read\n");
     std::printf("running: %.1f steps/s over %.2f s (steps %d to %d); a bare 10 ms sleep loop: %.1f/s\n",
                 (last_step - first_step) / seconds, seconds, first_step, last_step, sleeps / 5.0);
-    std::printf("running: CPU %.1f %% of a core (game %.1f %%, X server %.1f %%)\n",
-                100 * (game_cpu + x_cpu) / seconds, 100 * game_cpu / seconds, 100 * x_cpu / seconds);
+    std::printf("running: CPU %.1f %% of a core (game %.1f %%, X server %.1f %%)\n", 100 * (game_cpu + x_cpu) / seconds,
+                100 * game_cpu / seconds, 100 * x_cpu / seconds);
 
     // At rest: the line falls off, and the game waits at its restart prompt.
     xdriver::wait_until([&] { return read_text(shot(x), p, 7, 1, 5) == "LOSER"; }, 30s);
@@ -137,7 +138,8 @@ int main() {
     std::this_thread::sleep_until(rest + 5s);
     const double rest_seconds = std::chrono::duration<double>(Clock::now() - rest).count();
     std::printf("at rest: CPU %.2f %% of a core (game %.2f %%, X server %.2f %%)\n",
-                100 * (xdriver::cpu_seconds(game.pid()) - rest_cpu0 + xdriver::cpu_seconds(x.server_pid()) - rest_x0) / rest_seconds,
+                100 * (xdriver::cpu_seconds(game.pid()) - rest_cpu0 + xdriver::cpu_seconds(x.server_pid()) - rest_x0) /
+                    rest_seconds,
                 100 * (xdriver::cpu_seconds(game.pid()) - rest_cpu0) / rest_seconds,
                 100 * (xdriver::cpu_seconds(x.server_pid()) - rest_x0) / rest_seconds);
     std::string cleanup = std::string("rm -rf ") + folder;

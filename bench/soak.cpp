@@ -34,9 +34,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kGoal = 20;                  // levels to win in a row
-constexpr auto kPatience = 20s;            // for anything the game shows at once
-constexpr auto kLevelPatience = 120s;      // a level that lasts longer has gone wrong
+constexpr int kGoal = 20;              // levels to win in a row
+constexpr auto kPatience = 20s;        // for anything the game shows at once
+constexpr auto kLevelPatience = 120s;  // a level that lasts longer has gone wrong
 constexpr long kGrowthToleranceKib = 1024;
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
@@ -359,9 +359,8 @@ void rattle_title(xdriver::XServer& x, const std::string& folder, MemoryWatch& m
     report.title_seconds = seconds_since(start);
 
     report.title_level = level;
-    report.title_level_shown =
-        xdriver::wait_until([&] { return title_level_is(x, level) && title_shows(x, 20, 30, "Pexa presentiert"); },
-                            kPatience);
+    report.title_level_shown = xdriver::wait_until(
+        [&] { return title_level_is(x, level) && title_shows(x, 20, 30, "Pexa presentiert"); }, kPatience);
     if (!report.title_level_shown)
         report.errors.push_back("the title does not show \"Level : " + std::to_string(level) + "\" after the keys");
     report.title_end = memory.now();

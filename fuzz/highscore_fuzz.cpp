@@ -40,8 +40,8 @@ int32_t model_score(std::string_view content) {
         magnitude = std::min<int64_t>(magnitude * 10 + (ch - '0'), int64_t{1} << 40);
     }
     const int64_t value = negative ? -magnitude : magnitude;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // A line as save_high_score writes it, "-17\r\n", when the content is exactly one such line
@@ -51,12 +51,10 @@ bool plain_line(std::string_view content, int32_t& value) {
     const std::string_view number = content.substr(0, content.size() - 2);
     const size_t digits = number.size() - (number[0] == '-' ? 1 : 0);
     if (digits < 1 || digits > 10) return false;
-    if (number.find_first_not_of("0123456789", number[0] == '-' ? 1 : 0) != std::string_view::npos)
-        return false;
+    if (number.find_first_not_of("0123456789", number[0] == '-' ? 1 : 0) != std::string_view::npos) return false;
     int64_t wide = 0;
     std::from_chars(number.data(), number.data() + number.size(), wide);
-    if (wide < std::numeric_limits<int32_t>::min() || wide > std::numeric_limits<int32_t>::max())
-        return false;
+    if (wide < std::numeric_limits<int32_t>::min() || wide > std::numeric_limits<int32_t>::max()) return false;
     value = static_cast<int32_t>(wide);
     return true;
 }

@@ -51,8 +51,7 @@ struct GameState {
 // negative score that would beat no high score.
 inline int32_t add_points(int32_t score, int32_t points) {
     const int64_t sum = int64_t{score} + points;
-    return sum > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                     : static_cast<int32_t>(sum);
+    return sum > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(sum);
 }
 
 }  // namespace game

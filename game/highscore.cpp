@@ -49,8 +49,8 @@ public:
     }
     int32_t value() const {
         const int64_t v = negative_ ? -magnitude_ : magnitude_;
-        return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                        std::numeric_limits<int32_t>::max()));
+        return static_cast<int32_t>(
+            std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     }
 
 private:
@@ -118,15 +118,14 @@ void clear_stale_temps(const std::string& folder) {
     if (!dir) return;
     while (const dirent* entry = ::readdir(dir)) {
         if (!is_temp_name(entry->d_name)) continue;
-        const int fd =
-            ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat held {}, named {};
+        struct stat held = {}, named = {};
         // The name must still be the file that was locked, not a new one made in the meantime.
         if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_size <= kLongestLine &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            ::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
             ::unlinkat(::dirfd(dir), entry->d_name, 0);
         ::close(fd);
     }

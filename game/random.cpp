@@ -18,8 +18,8 @@ std::function<double()> g_source;
 
 void seed_random() {
     // Whole seconds: runs started in different seconds see different noise, targets and lines.
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     g_generator.seed(static_cast<uint64_t>(seconds.count()));
 }
 

@@ -34,15 +34,12 @@ void scroll_locked() {
     Console& con = g_screen.console;
     constexpr size_t kRowBytes = static_cast<size_t>(kWidth) * 8;
     if (g_screen.has_surface) {
-        std::memmove(g_screen.pixels.data(), g_screen.pixels.data() + kRowBytes,
-                     g_screen.pixels.size() - kRowBytes);
-        std::memset(g_screen.pixels.data() + g_screen.pixels.size() - kRowBytes, con.background,
-                    kRowBytes);
+        std::memmove(g_screen.pixels.data(), g_screen.pixels.data() + kRowBytes, g_screen.pixels.size() - kRowBytes);
+        std::memset(g_screen.pixels.data() + g_screen.pixels.size() - kRowBytes, con.background, kRowBytes);
     }
     std::memmove(con.chars.data(), con.chars.data() + kTextColumns, con.chars.size() - kTextColumns);
     std::memset(con.chars.data() + con.chars.size() - kTextColumns, ' ', kTextColumns);
-    std::memmove(con.colours.data(), con.colours.data() + kTextColumns,
-                 con.colours.size() - kTextColumns);
+    std::memmove(con.colours.data(), con.colours.data() + kTextColumns, con.colours.size() - kTextColumns);
     std::memset(con.colours.data() + con.colours.size() - kTextColumns, con.background, kTextColumns);
     mark_all_rows_locked();
 }
@@ -116,8 +113,6 @@ std::string number_form(int32_t value) {
     return form;
 }
 
-void print_number(int32_t value, bool end_line) {
-    print_codes(number_form(value), end_line);
-}
+void print_number(int32_t value, bool end_line) { print_codes(number_form(value), end_line); }
 
 }  // namespace screen

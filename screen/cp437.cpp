@@ -46,9 +46,7 @@ int cp437_from_unicode(char32_t c) {
     return -1;
 }
 
-char32_t unicode_from_cp437(uint8_t code) {
-    return code < 128 ? code : kUpperHalf[code - 128];
-}
+char32_t unicode_from_cp437(uint8_t code) { return code < 128 ? code : kUpperHalf[code - 128]; }
 
 int utf8_length(unsigned char lead) {
     return lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;

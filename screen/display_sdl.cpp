@@ -262,7 +262,9 @@ void handle_event(const SDL_Event& e) {
 
 // 32-bit pixels whose channels are whole bytes, as the picture makes them: drawn into directly.
 bool takes_picture_pixels(const SDL_PixelFormat* f) {
-    auto byte = [](Uint32 mask) { return mask == 0xFFu || mask == 0xFF00u || mask == 0xFF0000u || mask == 0xFF000000u; };
+    auto byte = [](Uint32 mask) {
+        return mask == 0xFFu || mask == 0xFF00u || mask == 0xFF0000u || mask == 0xFF000000u;
+    };
     return f->BytesPerPixel == 4 && byte(f->Rmask) && byte(f->Gmask) && byte(f->Bmask);
 }
 
@@ -278,7 +280,8 @@ SDL_Surface* staging_of_size(int w, int h) {
 
 bool texture_of_size(int w, int h) {
     int tw = 0, th = 0;
-    if (sdl.texture && SDL_QueryTexture(sdl.texture, nullptr, nullptr, &tw, &th) == 0 && tw == w && th == h) return true;
+    if (sdl.texture && SDL_QueryTexture(sdl.texture, nullptr, nullptr, &tw, &th) == 0 && tw == w && th == h)
+        return true;
     if (sdl.texture) SDL_DestroyTexture(sdl.texture);
     sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
     sdl.repaint_all = true;
@@ -341,8 +344,8 @@ bool present() {
     if (configured) {
         uint32_t colour_of[256];
         for (int i = 0; i < 256; ++i)
-            colour_of[i] = SDL_MapRGB(drawn->format, (kPalette[i] >> 16) & 0xFF, (kPalette[i] >> 8) & 0xFF,
-                                      kPalette[i] & 0xFF);
+            colour_of[i] =
+                SDL_MapRGB(drawn->format, (kPalette[i] >> 16) & 0xFF, (kPalette[i] >> 8) & 0xFF, kPalette[i] & 0xFF);
         sdl.picture.configure(drawn->w, drawn->h, colour_of);
     }
     {
@@ -391,8 +394,8 @@ bool start_sdl() {
         SDL_Quit();
         return false;
     }
-    sdl.window = SDL_CreateWindow(program_name().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                kWidth, kHeight, 0);
+    sdl.window =
+        SDL_CreateWindow(program_name().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight, 0);
     if (!sdl.window) {
         SDL_Quit();
         return false;

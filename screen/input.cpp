@@ -23,7 +23,8 @@ void button_changed_locked(int32_t bit, bool down) {
 
 void wheel_turned_locked(int32_t step) {
     // Wraps as a 32-bit count would, without the undefined overflow of a signed addition.
-    g_screen.mouse.wheel = static_cast<int32_t>(static_cast<uint32_t>(g_screen.mouse.wheel) + static_cast<uint32_t>(step));
+    g_screen.mouse.wheel =
+        static_cast<int32_t>(static_cast<uint32_t>(g_screen.mouse.wheel) + static_cast<uint32_t>(step));
 }
 
 }  // namespace screen

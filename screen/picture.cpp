@@ -124,8 +124,7 @@ void Picture::draw(uint32_t* out, int pitch_pixels, std::vector<RowSpan>& spans)
         taken_.fill(false);
         any_taken_ = false;
         hrow_source_[0] = hrow_source_[1] = -1;
-        for (int oy = 0; oy < height_; ++oy)
-            draw_row(oy, out + static_cast<size_t>(oy + top_) * pitch_pixels + left_);
+        for (int oy = 0; oy < height_; ++oy) draw_row(oy, out + static_cast<size_t>(oy + top_) * pitch_pixels + left_);
         spans.push_back({0, out_height_});
         return;
     }

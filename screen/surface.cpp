@@ -127,8 +127,7 @@ void draw_line(float x1, float y1, float x2, float y2, int32_t colour) {
     if (!clip_line(ax, ay, bx, by)) return;
     std::lock_guard guard(g_screen.lock);
     if (!g_screen.has_surface) return;
-    rasterise_locked(to_pixel(ax), to_pixel(ay), to_pixel(bx), to_pixel(by),
-                     static_cast<uint8_t>(colour));
+    rasterise_locked(to_pixel(ax), to_pixel(ay), to_pixel(bx), to_pixel(by), static_cast<uint8_t>(colour));
 }
 
 void draw_circle(float cx, float cy, float radius, int32_t colour) {

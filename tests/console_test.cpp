@@ -18,7 +18,8 @@ void expect_cursor(int row, int column) {
 std::vector<int> cell(int row, int column) {
     std::vector<int> out;
     for (int dy = 0; dy < 8; ++dy)
-        for (int dx = 0; dx < 8; ++dx) out.push_back(get_pixel(float((column - 1) * 8 + dx), float((row - 1) * 8 + dy)));
+        for (int dx = 0; dx < 8; ++dx)
+            out.push_back(get_pixel(float((column - 1) * 8 + dx), float((row - 1) * 8 + dy)));
     return out;
 }
 
@@ -86,8 +87,12 @@ TEST_F(ConsoleTest, NumbersHaveTheirDisplayForm) {
         int32_t value;
         const char* form;
     };
-    const Case cases[] = {{0, " 0"}, {-1, "-1"}, {5, " 5"}, {1000000000, " 1000000000"},
-                          {INT32_MIN, "-2147483648"}, {INT32_MAX, " 2147483647"}};
+    const Case cases[] = {{0, " 0"},
+                          {-1, "-1"},
+                          {5, " 5"},
+                          {1000000000, " 1000000000"},
+                          {INT32_MIN, "-2147483648"},
+                          {INT32_MAX, " 2147483647"}};
     for (const Case& c : cases) {
         EXPECT_EQ(number_form(c.value), c.form);
         clear_screen();
@@ -124,9 +129,9 @@ TEST_F(ConsoleTest, AFullRowWrapsAndALineEndAfterItLeavesARowEmpty) {
 }
 
 TEST_F(ConsoleTest, ALineEndOnTheLastRowScrollsTheWholeSurface) {
-    set_pixel(5, 8, 77);     // text row 2: moves up into row 1
-    set_pixel(5, 3, 66);     // text row 1: scrolled away
-    set_pixel(100, 599, 55); // bottom row: moves up, and the freed rows are background
+    set_pixel(5, 8, 77);      // text row 2: moves up into row 1
+    set_pixel(5, 3, 66);      // text row 1: scrolled away
+    set_pixel(100, 599, 55);  // bottom row: moves up, and the freed rows are background
     locate(75, 1);
     print_text("Z", true);
     expect_cursor(75, 1);

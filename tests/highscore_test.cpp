@@ -75,8 +75,8 @@ TEST_F(HighScoreTest, WritesTheScoreAndCrLfAndReadsEveryValueBack) {
         int32_t score;
         std::string bytes;
     };
-    const Case cases[] = {{42, "42\r\n"}, {-5, "-5\r\n"}, {0, "0\r\n"},
-                          {INT32_MAX, "2147483647\r\n"}, {INT32_MIN, "-2147483648\r\n"}};
+    const Case cases[] = {
+        {42, "42\r\n"}, {-5, "-5\r\n"}, {0, "0\r\n"}, {INT32_MAX, "2147483647\r\n"}, {INT32_MIN, "-2147483648\r\n"}};
     for (const Case& c : cases) {
         save_high_score(c.score);
         game::close_high_score_file();
@@ -212,8 +212,8 @@ struct SaveCase {
     const char* file;  // the file's name there, or nullptr for none (with direct)
     Owned owned;       // the file's owner, group and mode
     Way way;
-    Owned shared;      // the folder shared/ that the links lead into
-    bool acl;          // the file carries an access list that lets Ben write it as well
+    Owned shared;  // the folder shared/ that the links lead into
+    bool acl;      // the file carries an access list that lets Ben write it as well
     Player saver;
     bool saved;           // the new line is in the file afterwards; else it is as it was
     const char* listing;  // the working folder afterwards
@@ -372,9 +372,13 @@ TEST_F(HighScoreTest, SharedLinkedAndProtectedFiles) {
 // line, the old or the new, and the player's next save must go through and leave no stray file.
 TEST_F(HighScoreTest, AKillBetweenAnyTwoSystemCallsOfASaveLeavesAWholeLine) {
     if (!can_become_players()) GTEST_SKIP() << "needs root to make files of several players";
-    const char* const traced[] = {"the player's own file", "no file yet", "root saves the player's file",
-                                  "Ben's file, writable to the group", "Ben's file in a sticky folder",
-                                  "a folder that takes no new file", "a link to Ben's file in a shared folder",
+    const char* const traced[] = {"the player's own file",
+                                  "no file yet",
+                                  "root saves the player's file",
+                                  "Ben's file, writable to the group",
+                                  "Ben's file in a sticky folder",
+                                  "a folder that takes no new file",
+                                  "a link to Ben's file in a shared folder",
                                   "a second name of a file"};
     for (const char* name : traced) {
         SCOPED_TRACE(name);
@@ -414,7 +418,7 @@ TEST_F(HighScoreTest, ClearsAStaleTemporaryFileOfItsOwnAndNothingElse) {
     const int busy = open(".highscore-save-Zz0yY1", O_RDONLY);
     ASSERT_GE(busy, 0);
     ASSERT_EQ(flock(busy, LOCK_EX), 0);
-    TempFolder::write(".highscore-save-notes", "mine\r\n");               // not the game's pattern
+    TempFolder::write(".highscore-save-notes", "mine\r\n");              // not the game's pattern
     TempFolder::write(".highscore-save-big123", std::string(100, '1'));  // longer than any line
     TempFolder::write("highscore.Qx81pL", "6\r\n");                      // could be anyone's
     std::filesystem::create_directory(".highscore-save-dir999");

@@ -47,7 +47,8 @@ TEST(Picture, OneToOneShowsEveryPixelAndThenOnlyTheChangedRows) {
     std::vector<uint8_t> surface = pattern();
     d.show(surface);
     for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) ASSERT_EQ(d.at(x, y), colour_of_index(surface[size_t(y) * 800 + x])) << x << "," << y;
+        for (int x = 0; x < 800; ++x)
+            ASSERT_EQ(d.at(x, y), colour_of_index(surface[size_t(y) * 800 + x])) << x << "," << y;
 
     surface[10 * 800 + 5] = 200;
     bool changed[600] = {};
@@ -69,7 +70,8 @@ TEST(Picture, AWholeNumberScaleRepeatsPixels) {
     const std::vector<uint8_t> surface = pattern();
     d.show(surface);
     for (int y = 0; y < 1200; y += 7)
-        for (int x = 0; x < 1600; ++x) ASSERT_EQ(d.at(x, y), colour_of_index(surface[size_t(y / 2) * 800 + x / 2])) << x << "," << y;
+        for (int x = 0; x < 1600; ++x)
+            ASSERT_EQ(d.at(x, y), colour_of_index(surface[size_t(y / 2) * 800 + x / 2])) << x << "," << y;
 }
 
 TEST(Picture, OtherScalesStaySharpAndFillTheHeightCentred) {
@@ -107,8 +109,7 @@ TEST(Picture, OtherScalesStaySharpAndFillTheHeightCentred) {
     // Sharp: along a row, about half the display pixels show a source pixel unblended and only
     // the seams between them blend (a plain bilinear scale would blend nearly all of them).
     int flat = 0;
-    for (int ox = 0; ox < 1440; ++ox)
-        flat += d.at(240 + ox, 0) == colour_of_index(surface[int((ox + 0.5) / 1.8)]);
+    for (int ox = 0; ox < 1440; ++ox) flat += d.at(240 + ox, 0) == colour_of_index(surface[int((ox + 0.5) / 1.8)]);
     EXPECT_GT(flat, 1440 * 4 / 10);
 }
 
@@ -118,7 +119,7 @@ struct SpotCase {
     const char* what;
     int out_width, out_height;  // the window, or the display in full screen
     bool full_screen;
-    int ox, oy;                 // the pointer, in the output's own pixels
+    int ox, oy;  // the pointer, in the output's own pixels
     PointerSpot spot;
 };
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "game/sequence.h"
-#include "headless_fixture.h"
 #include "game_texts.h"
+#include "headless_fixture.h"
 #include "temp_folder.h"
 
 using namespace screen;

@@ -154,9 +154,8 @@ TEST_F(SteeringTest, EachDirectionHasItsRankAndItsStep) {
         Pixel neighbour;  // of the head at (300, 300)
     };
     const Case cases[] = {
-        {Direction::unten, {300, 301}},      {Direction::rechts, {301, 300}},
-        {Direction::links, {299, 300}},      {Direction::oben, {300, 299}},
-        {Direction::untenlinks, {299, 301}}, {Direction::untenrechts, {301, 301}},
+        {Direction::unten, {300, 301}},      {Direction::rechts, {301, 300}},     {Direction::links, {299, 300}},
+        {Direction::oben, {300, 299}},       {Direction::untenlinks, {299, 301}}, {Direction::untenrechts, {301, 301}},
         {Direction::obenrechts, {301, 299}}, {Direction::obenlinks, {299, 299}},
     };
     for (size_t rank = 0; rank < std::size(cases); ++rank) {

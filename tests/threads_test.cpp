@@ -79,7 +79,8 @@ TEST_F(ThreadsTest, KeysArriveInOrderWhileTheGameDrawsAndPolls) {
             query_mouse(mx, my, wheel, buttons, clip);
         }
     }
-    for (std::string key = poll_key(); !key.empty(); key = poll_key()) polled.push_back(static_cast<unsigned char>(key[0]));
+    for (std::string key = poll_key(); !key.empty(); key = poll_key())
+        polled.push_back(static_cast<unsigned char>(key[0]));
     // Keys 1, 2, 3 ... came in order: a full queue may have dropped some, but none came twice
     // and none out of turn. The last key sent is never dropped: nothing came after it.
     ASSERT_FALSE(polled.empty());

@@ -58,9 +58,7 @@ TEST_F(TitleTest, PlusAndMinusChooseALevelFrom1To100) {
     }
 }
 
-TEST_F(TitleTest, EscapeLeavesWithoutALevel) {
-    EXPECT_EQ(run({"", "", "+", "\x1b"}), 0);
-}
+TEST_F(TitleTest, EscapeLeavesWithoutALevel) { EXPECT_EQ(run({"", "", "+", "\x1b"}), 0); }
 
 TEST_F(TitleTest, TheNineTextsStandWhereTheyBelong) {
     const std::string description = cp437_from_utf8("Das Spiel wird ausssließlich mit der Maus gesteuert.");

@@ -140,9 +140,17 @@ bool wins_at(const Field& f, Point p) {
 class RailSearch {
 public:
     RailSearch(const Field& field, const Course& course, int min_lead, const std::vector<int>& branches)
-        : field_(field), course_(course), min_lead_(min_lead), branches_(branches),
-          course_at_(kPixels, INT_MAX), near_step_(kPixels, INT_MAX), near_red_(kPixels, 0), banned_(kPixels, 0),
-          dist_(kPixels * 4), parent_(kPixels * 4), origin_(kPixels * 4) {
+        : field_(field),
+          course_(course),
+          min_lead_(min_lead),
+          branches_(branches),
+          course_at_(kPixels, INT_MAX),
+          near_step_(kPixels, INT_MAX),
+          near_red_(kPixels, 0),
+          banned_(kPixels, 0),
+          dist_(kPixels * 4),
+          parent_(kPixels * 4),
+          origin_(kPixels * 4) {
         const int last = std::min(branches.back() + 1, static_cast<int>(course.heads.size()) - 1);
         for (int i = last; i >= 0; --i) {
             const Head& h = course.heads[i];
@@ -224,9 +232,9 @@ public:
 private:
     static constexpr size_t kPixels = static_cast<size_t>(kWidth) * kHeight;
     static constexpr int kReverse[4] = {3, 2, 1, 0};  // down, right, left, up
-    static constexpr int kTurnCost = 40;    // every corner is a jump of the pointer and a wait
-    static constexpr int kLaterStartCost = 3;  // per step: a rail that starts soon leaves the level less time
-    static constexpr int kNearRedCost = 6;  // a pixel's room from red, where red could pull
+    static constexpr int kTurnCost = 40;              // every corner is a jump of the pointer and a wait
+    static constexpr int kLaterStartCost = 3;         // per step: a rail that starts soon leaves the level less time
+    static constexpr int kNearRedCost = 6;            // a pixel's room from red, where red could pull
     static constexpr int kMaxCost = 20000;
 
     static int state_of(Point p, int d) { return static_cast<int>(Field::index(p.x, p.y)) * 4 + d; }
@@ -427,11 +435,15 @@ int head_row(const Surface& s) {
 
 Field::Field(const Surface& s) : kinds_(static_cast<size_t>(kWidth) * kHeight, Kind::other) {
     const int depth = s.shot.depth;
-    const uint32_t red = palette_rgb(kRed, depth), yellow = palette_rgb(kYellow, depth), white = palette_rgb(kWhite, depth);
+    const uint32_t red = palette_rgb(kRed, depth), yellow = palette_rgb(kYellow, depth),
+                   white = palette_rgb(kWhite, depth);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const uint32_t c = s.rgb(x, y);
-            kinds_[index(x, y)] = c == red ? Kind::red : c == yellow ? Kind::yellow : c == white ? Kind::white : Kind::other;
+            kinds_[index(x, y)] = c == red      ? Kind::red
+                                  : c == yellow ? Kind::yellow
+                                  : c == white  ? Kind::white
+                                                : Kind::other;
         }
 }
 
@@ -501,8 +513,7 @@ std::optional<Rail> plan_rail(const Field& field, const Course& course, int min_
 
 // ---- The player.
 
-Player::Player(xdriver::XServer& x, std::function<Placement()> placement)
-    : x_(x), placement_(std::move(placement)) {}
+Player::Player(xdriver::XServer& x, std::function<Placement()> placement) : x_(x), placement_(std::move(placement)) {}
 
 Surface Player::look() { return {Shot{x_.screenshot(), x_.width(), x_.height(), x_.depth()}, placement_()}; }
 
@@ -529,9 +540,10 @@ bool Player::wait_steps(int level, int count) {
     if (!start || over(last_)) return false;
     const double goal = double(*start) * std::pow(0.99, count);
     return wait_for([&](const Surface& s) {
-        const auto now = read_number(s, 5, 14);
-        return over(s) || (now && double(*now) <= goal);
-    }) && !over(last_);
+               const auto now = read_number(s, 5, 14);
+               return over(s) || (now && double(*now) <= goal);
+           }) &&
+           !over(last_);
 }
 
 // Between two looks the head leaves a short chain of new white pixels, and the head is one of them,
@@ -674,8 +686,7 @@ bool Player::play_level(int level, std::chrono::milliseconds timeout, bool& time
         const std::optional<Rail> rail = plan(*seen, course);
         if (!rail) {
             if (!told_none)
-                std::cout << "    no rail found yet from the head at (" << seen->head.x << "," << seen->head.y
-                          << ")\n";
+                std::cout << "    no rail found yet from the head at (" << seen->head.x << "," << seen->head.y << ")\n";
             told_none = true;
             wait_for(over, std::min(left(), std::chrono::milliseconds(150)));
             continue;

@@ -56,7 +56,6 @@ std::string pixel_map(const Surface& s, int row, int column, int length);
 // down from (400, 1); 0 before the first step.
 int head_row(const Surface& s);
 
-
 // ---- The steering rule, replayed on a picture of the surface.
 
 // What the game's probes make of a pixel. White is kept apart from the rest only to find the trail.
@@ -110,8 +109,7 @@ struct Rail {
 // no sooner than `min_lead` steps on. It is searched pixel by pixel so that no red pixel can pull
 // the head off it, preferring rails that start soon, turn seldom and keep a pixel's room from red;
 // then the replay, with the rail painted in, must see the head run along it into the disc.
-std::optional<Rail> plan_rail(const Field& field, const Course& course, int min_lead,
-                              std::chrono::milliseconds budget);
+std::optional<Rail> plan_rail(const Field& field, const Course& course, int min_lead, std::chrono::milliseconds budget);
 
 // ---- The player at the real game.
 

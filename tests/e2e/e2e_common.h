@@ -38,7 +38,8 @@ inline std::string fresh_folder() {
 // The real game, started in its own folder, with its window up.
 struct RunningGame {
     RunningGame(xdriver::XServer& server, std::string dir = fresh_folder())
-        : x(server), folder(std::move(dir)),
+        : x(server),
+          folder(std::move(dir)),
           process(std::make_unique<xdriver::Process>(game_program(), folder, x.display_name())) {
         window = xdriver::wait_window(x.display(), "morvaltrek", kPatience);
         if (!window) throw std::runtime_error("the game's window did not appear");
@@ -69,10 +70,12 @@ struct RunningGame {
 
     // Waits until the window's inner area has the size.
     bool wait_size(int width, int height) {
-        return xdriver::wait_until([&] {
-            const xdriver::Rect r = xdriver::window_rect(x.display(), window);
-            return r.w == width && r.h == height;
-        }, kPatience);
+        return xdriver::wait_until(
+            [&] {
+                const xdriver::Rect r = xdriver::window_rect(x.display(), window);
+                return r.w == width && r.h == height;
+            },
+            kPatience);
     }
 
     // Keyboard focus follows the pointer when no window manager runs.
@@ -102,8 +105,8 @@ inline void start_level(RunningGame& game) {
 // is taken, the points beat the stored 0, and the quit first announces a new high score, whose
 // key wait takes a space here and which puts the closing message one row lower.
 inline int reach_goodbye_after_quit(RunningGame& game) {
-    const bool shown = xdriver::wait_until(
-        [&] { return game.shows(7, 1, kGoodbye) || game.shows(7, 1, kNewHighScore); }, kPatience);
+    const bool shown =
+        xdriver::wait_until([&] { return game.shows(7, 1, kGoodbye) || game.shows(7, 1, kNewHighScore); }, kPatience);
     if (!shown) return 0;
     if (game.shows(7, 1, kGoodbye)) return 7;
     std::printf("a level was won before the Escape\n");

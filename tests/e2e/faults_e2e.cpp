@@ -83,7 +83,8 @@ TEST(FaultsEndToEnd, AKillAtAnyPointOfASaveLeavesAWholeLine) {
         int code = 0;
         ASSERT_TRUE(game.process->wait_exit(kPatience, code));
         const std::string content = read_file(game.folder + "/highscore");
-        EXPECT_TRUE(content == "-5\r\n" || is_new_score_line(content)) << "run " << run << ": " << testing::PrintToString(content);
+        EXPECT_TRUE(content == "-5\r\n" || is_new_score_line(content))
+            << "run " << run << ": " << testing::PrintToString(content);
         saved += content != "-5\r\n";
     }
     std::printf("kills after the save: %d of 50\n", saved);
@@ -138,7 +139,10 @@ TEST(FaultsEndToEnd, AFolderThatTakesNoNewFilesStillGetsTheNewScore) {
         const Placement p{};
         auto shows = [&](int row, int column, const std::string& text) {
             return xdriver::wait_until(
-                [&] { return read_text(Shot{x.screenshot(), 800, 600}, p, row, column, int(text.size())) == text; }, kPatience);
+                [&] {
+                    return read_text(Shot{x.screenshot(), 800, 600}, p, row, column, int(text.size())) == text;
+                },
+                kPatience);
         };
         ASSERT_TRUE(shows(20, 30, "Pexa"));
         xdriver::key(x.display(), "Return");
@@ -170,7 +174,8 @@ TEST(FaultsEndToEnd, EndSignalsDuringALevelGiveTheDisplayBack) {
         int code = -1;
         ASSERT_TRUE(game.process->wait_exit(kPatience, code)) << strsignal(sig);
         EXPECT_EQ(code, 0) << strsignal(sig);
-        EXPECT_TRUE(xdriver::wait_until([&] { return xdriver::find_window(x.display(), "morvaltrek") == 0; }, kPatience));
+        EXPECT_TRUE(
+            xdriver::wait_until([&] { return xdriver::find_window(x.display(), "morvaltrek") == 0; }, kPatience));
         EXPECT_EQ(screen_saver(x.display()), before) << strsignal(sig);
         EXPECT_EQ(names_in(game.folder), "") << "an end signal is no quit: nothing is saved";
     }
@@ -212,24 +217,28 @@ public:
     }
     // Reads what the game wrote until the text appears.
     bool wait_for(const std::string& text) {
-        return xdriver::wait_until([&] {
-            drain();
-            return output_.find(text, seen_) != std::string::npos;
-        }, kPatience);
+        return xdriver::wait_until(
+            [&] {
+                drain();
+                return output_.find(text, seen_) != std::string::npos;
+            },
+            kPatience);
     }
     void type(const std::string& keys) {
         seen_ = output_.size();
         ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
     }
     bool wait_exit(int& code) {
-        const bool ended = xdriver::wait_until([&] {
-            drain();
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
-            code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            pid_ = -1;
-            return true;
-        }, kPatience);
+        const bool ended = xdriver::wait_until(
+            [&] {
+                drain();
+                int status = 0;
+                if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+                code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                pid_ = -1;
+                return true;
+            },
+            kPatience);
         drain();
         return ended;
     }
@@ -252,6 +261,7 @@ public:
             output_.append(buffer, size_t(n));
         }
     }
+
 private:
     int master_ = -1;
     pid_t pid_ = -1;
@@ -259,7 +269,6 @@ private:
     std::string output_;
     size_t seen_ = 0;
 };
-
 
 }  // namespace
 

@@ -41,10 +41,12 @@ Window other_window(Display* d, int x, int y) {
                                    CopyFromParent, CWOverrideRedirect, &attributes);
     XMapWindow(d, w);
     XSync(d, False);
-    xdriver::wait_until([&] {
-        XWindowAttributes a{};
-        return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
-    }, kPatience);
+    xdriver::wait_until(
+        [&] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+        },
+        kPatience);
     return w;
 }
 
@@ -198,12 +200,14 @@ FullScreenRun play_full_screen(xdriver::XServer& x, Window other) {
     give_focus(d, other);
     // The picture stands still: two looks a third of a second apart (over 30 steps) agree.
     Surface frozen;
-    const bool froze = xdriver::wait_until([&] {
-        const Surface a = player.look();
-        std::this_thread::sleep_for(300ms);  // the span compared, not a wait for the game
-        frozen = player.look();
-        return same(a, frozen);
-    }, kPatience);
+    const bool froze = xdriver::wait_until(
+        [&] {
+            const Surface a = player.look();
+            std::this_thread::sleep_for(300ms);  // the span compared, not a wait for the game
+            frozen = player.look();
+            return same(a, frozen);
+        },
+        kPatience);
     // Still copying, the picture would stand still only at the end of the level.
     if (!froze || player.level_over(frozen, 1)) return FullScreenRun::kept_copying;
     const int frozen_head = bot::head_row(frozen);
@@ -235,7 +239,8 @@ TEST(FocusEndToEnd, FullScreenWithoutTheFocusStopsCopyingAndShowsEverythingWhenI
     FullScreenRun run = FullScreenRun::inconclusive;
     for (int attempt = 1; attempt <= 5 && run == FullScreenRun::inconclusive; ++attempt) {
         run = play_full_screen(x, other);
-        if (run == FullScreenRun::inconclusive) std::cout << "attempt " << attempt << ": the line left column 400, or the level ended\n";
+        if (run == FullScreenRun::inconclusive)
+            std::cout << "attempt " << attempt << ": the line left column 400, or the level ended\n";
     }
     ASSERT_NE(run, FullScreenRun::inconclusive) << "the line left column 400 early in five attempts";
     EXPECT_NE(run, FullScreenRun::kept_copying) << "the picture went on changing without the focus";

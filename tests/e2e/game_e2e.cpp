@@ -50,7 +50,8 @@ TEST(GameEndToEnd, RailLeadsTheLineIntoTheDiscAndALostLevelKeepsTheHighScore) {
     xdriver::key(x.display(), "Return");
     ASSERT_TRUE(player.wait_for([](const Surface& s) {
         return shows(s, 2, 1, " Highscore:   0") && shows(s, 3, 1, " Deine Punkte: 0");
-    })) << pixel_map(player.last(), 2, 1, 20) << pixel_map(player.last(), 3, 1, 20);
+    })) << pixel_map(player.last(), 2, 1, 20)
+        << pixel_map(player.last(), 3, 1, 20);
 
     // A rail from below the head to the disc wins the level. The level's own red line may turn
     // the head away first, so a lost attempt is answered and level 1 tried again.
@@ -82,7 +83,8 @@ TEST(GameEndToEnd, RailLeadsTheLineIntoTheDiscAndALostLevelKeepsTheHighScore) {
     // The next level shows the points won in its header; the high score is not saved yet.
     ASSERT_TRUE(player.wait_for([](const Surface& s) {
         return shows(s, 2, 1, " Highscore:   0") && shows(s, 3, 1, " Deine Punkte:");
-    })) << pixel_map(player.last(), 2, 1, 20) << pixel_map(player.last(), 3, 1, 20);
+    })) << pixel_map(player.last(), 2, 1, 20)
+        << pixel_map(player.last(), 3, 1, 20);
     Surface level2 = player.last();
     xdriver::write_png(std::string(BUILD_DIR) + "/game.png", level2.shot.rgb, level2.shot.width, level2.shot.height);
     std::optional<long long> score = read_number(level2, 3, 15);
@@ -131,9 +133,8 @@ TEST(GameEndToEnd, RailLeadsTheLineIntoTheDiscAndALostLevelKeepsTheHighScore) {
     // the first step, before the Escape is taken: the quit then comes in level 2 with a new
     // high score to announce first.
     player.key("Escape");
-    ASSERT_TRUE(player.wait_for([&](const Surface& s) {
-        return shows(s, 7, 1, kGoodbye) || shows(s, 7, 1, kNewHighScore);
-    }));
+    ASSERT_TRUE(
+        player.wait_for([&](const Surface& s) { return shows(s, 7, 1, kGoodbye) || shows(s, 7, 1, kNewHighScore); }));
     if (!shows(player.last(), 7, 1, kGoodbye)) {
         std::cout << "  the new level 1 was won by its first step\n";
         player.key("space");

@@ -22,9 +22,7 @@ struct Placement {
 };
 
 // The colour shown for surface pixel (x, y).
-inline uint32_t surface_colour(const Shot& shot, const Placement& p, int x, int y) {
-    return shot.at(p.sx(x), p.sy(y));
-}
+inline uint32_t surface_colour(const Shot& shot, const Placement& p, int x, int y) { return shot.at(p.sx(x), p.sy(y)); }
 
 // A colour as a display of `depth` bits shows it and a screenshot reads it back: unchanged at 24
 // bits; at 16 each channel keeps its top 5, 6 and 5 bits, widened again to 8.

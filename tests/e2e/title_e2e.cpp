@@ -48,7 +48,8 @@ TEST(TitleEndToEnd, EndSignalsEndTheGameWithExitCode0) {
         int code = -1;
         ASSERT_TRUE(game.process->wait_exit(kPatience, code)) << strsignal(sig);
         EXPECT_EQ(code, 0) << strsignal(sig);
-        EXPECT_TRUE(xdriver::wait_until([&] { return xdriver::find_window(x.display(), "morvaltrek") == 0; }, kPatience));
+        EXPECT_TRUE(
+            xdriver::wait_until([&] { return xdriver::find_window(x.display(), "morvaltrek") == 0; }, kPatience));
     }
 }
 

@@ -4,20 +4,20 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <optional>
-#include <poll.h>
-#include <signal.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-#include <zlib.h>
 
 extern char** environ;
 
@@ -32,97 +32,97 @@ using std::chrono::milliseconds;
 // Our environment with DISPLAY replaced (or dropped when empty) and `extra` applied.
 std::vector<std::string> make_env(const std::string& display,
                                   const std::vector<std::pair<std::string, std::string>>& extra) {
-  auto overridden = [&](const std::string& entry) {
-    if (entry.rfind("DISPLAY=", 0) == 0) return true;
-    for (const auto& [k, v] : extra)
-      if (entry.rfind(k + "=", 0) == 0) return true;
-    return false;
-  };
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (!overridden(*e)) env.emplace_back(*e);
-  if (!display.empty()) env.push_back("DISPLAY=" + display);
-  for (const auto& [k, v] : extra) env.push_back(k + "=" + v);
-  return env;
+    auto overridden = [&](const std::string& entry) {
+        if (entry.rfind("DISPLAY=", 0) == 0) return true;
+        for (const auto& [k, v] : extra)
+            if (entry.rfind(k + "=", 0) == 0) return true;
+        return false;
+    };
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (!overridden(*e)) env.emplace_back(*e);
+    if (!display.empty()) env.push_back("DISPLAY=" + display);
+    for (const auto& [k, v] : extra) env.push_back(k + "=" + v);
+    return env;
 }
 
 std::string find_in_path(const std::string& name) {
-  std::istringstream dirs(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
-  fail(name + " not found in PATH");
+    std::istringstream dirs(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
+    fail(name + " not found in PATH");
 }
 
 // fork + execve. Everything is prepared before fork() because test programs are
 // multi-threaded and the child may only make async-signal-safe calls. A CLOEXEC
 // pipe carries errno back if chdir/exec fails, so a bad path throws here instead
 // of showing up later as a mysterious exit code 127.
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const std::string& workdir, bool quiet, int inherit_fd = -1) {
-  std::vector<char*> av, ev;
-  for (const auto& a : argv) av.push_back(const_cast<char*>(a.c_str()));
-  for (const auto& e : env) ev.push_back(const_cast<char*>(e.c_str()));
-  av.push_back(nullptr);
-  ev.push_back(nullptr);
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& workdir,
+            bool quiet, int inherit_fd = -1) {
+    std::vector<char*> av, ev;
+    for (const auto& a : argv) av.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& e : env) ev.push_back(const_cast<char*>(e.c_str()));
+    av.push_back(nullptr);
+    ev.push_back(nullptr);
 
-  int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
-  int report[2];
-  if (devnull < 0 || pipe2(report, O_CLOEXEC) != 0) fail("cannot open /dev/null or pipe");
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(devnull, 0);
-    if (quiet) {
-      dup2(devnull, 1);
-      dup2(devnull, 2);
+    int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    int report[2];
+    if (devnull < 0 || pipe2(report, O_CLOEXEC) != 0) fail("cannot open /dev/null or pipe");
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(devnull, 0);
+        if (quiet) {
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        if (inherit_fd >= 0) fcntl(inherit_fd, F_SETFD, 0);
+        if (workdir.empty() || chdir(workdir.c_str()) == 0) execve(av[0], av.data(), ev.data());
+        int err = errno;
+        (void)!write(report[1], &err, sizeof err);
+        _exit(127);
     }
-    if (inherit_fd >= 0) fcntl(inherit_fd, F_SETFD, 0);
-    if (workdir.empty() || chdir(workdir.c_str()) == 0) execve(av[0], av.data(), ev.data());
-    int err = errno;
-    (void)!write(report[1], &err, sizeof err);
-    _exit(127);
-  }
-  close(devnull);
-  close(report[1]);
-  int err = 0;
-  ssize_t n;
-  do n = read(report[0], &err, sizeof err);
-  while (n < 0 && errno == EINTR);
-  close(report[0]);
-  if (pid < 0) fail("fork failed");
-  if (n > 0) {
-    waitpid(pid, nullptr, 0);
-    fail("cannot start " + argv[0] + " in '" + workdir + "': " + strerror(err));
-  }
-  return pid;
+    close(devnull);
+    close(report[1]);
+    int err = 0;
+    ssize_t n;
+    do n = read(report[0], &err, sizeof err);
+    while (n < 0 && errno == EINTR);
+    close(report[0]);
+    if (pid < 0) fail("fork failed");
+    if (n > 0) {
+        waitpid(pid, nullptr, 0);
+        fail("cannot start " + argv[0] + " in '" + workdir + "': " + strerror(err));
+    }
+    return pid;
 }
 
 // The exit code (or -signal) once `pid` has ended and been reaped; nullopt while it runs.
 std::optional<int> reap(pid_t pid, bool block) {
-  int status = 0;
-  pid_t r;
-  do r = waitpid(pid, &status, block ? 0 : WNOHANG);
-  while (r < 0 && errno == EINTR);
-  if (r == 0) return std::nullopt;
-  if (r < 0) return -1;  // not our child any more; nothing more to learn
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    int status = 0;
+    pid_t r;
+    do r = waitpid(pid, &status, block ? 0 : WNOHANG);
+    while (r < 0 && errno == EINTR);
+    if (r == 0) return std::nullopt;
+    if (r < 0) return -1;  // not our child any more; nothing more to learn
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 // True once the helper process has ended; forgets its pid so it is never signalled again.
 bool gone(pid_t& pid) {
-  if (pid > 0 && reap(pid, false)) pid = -1;
-  return pid <= 0;
+    if (pid > 0 && reap(pid, false)) pid = -1;
+    return pid <= 0;
 }
 
 // Asks politely first: Xvfb removes its lock file and socket on SIGTERM, which
 // keeps /tmp clean for the next display number search.
 void stop(pid_t& pid) {
-  if (gone(pid)) return;
-  kill(pid, SIGTERM);
-  if (!wait_until([&] { return gone(pid); }, milliseconds(5000))) {
-    kill(pid, SIGKILL);
-    reap(pid, true);
-    pid = -1;
-  }
+    if (gone(pid)) return;
+    kill(pid, SIGTERM);
+    if (!wait_until([&] { return gone(pid); }, milliseconds(5000))) {
+        kill(pid, SIGKILL);
+        reap(pid, true);
+        pid = -1;
+    }
 }
 
 int ignore_errors(Display*, XErrorEvent*) { return 0; }
@@ -130,281 +130,272 @@ int ignore_errors(Display*, XErrorEvent*) { return 0; }
 // Windows can vanish between listing and inspecting them; the default handler
 // would abort the test on the resulting BadWindow.
 struct QuietErrors {
-  Display* dpy;
-  XErrorHandler old;
-  explicit QuietErrors(Display* d) : dpy(d) {
-    XSync(dpy, False);
-    old = XSetErrorHandler(ignore_errors);
-  }
-  ~QuietErrors() {
-    XSync(dpy, False);
-    XSetErrorHandler(old);
-  }
+    Display* dpy;
+    XErrorHandler old;
+    explicit QuietErrors(Display* d) : dpy(d) {
+        XSync(dpy, False);
+        old = XSetErrorHandler(ignore_errors);
+    }
+    ~QuietErrors() {
+        XSync(dpy, False);
+        XSetErrorHandler(old);
+    }
 };
 
 std::string property_text(Display* dpy, Window w, Atom prop) {
-  Atom type;
-  int format;
-  unsigned long count, rest;
-  unsigned char* data = nullptr;
-  std::string text;
-  if (XGetWindowProperty(dpy, w, prop, 0, 1024, False, AnyPropertyType, &type, &format, &count,
-                         &rest, &data) == Success &&
-      data && format == 8)
-    text.assign(reinterpret_cast<char*>(data), count);
-  if (data) XFree(data);
-  return text;
+    Atom type;
+    int format;
+    unsigned long count, rest;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(dpy, w, prop, 0, 1024, False, AnyPropertyType, &type, &format, &count, &rest, &data) ==
+            Success &&
+        data && format == 8)
+        text.assign(reinterpret_cast<char*>(data), count);
+    if (data) XFree(data);
+    return text;
 }
 
 Window search(Display* dpy, Window w, const std::string& title, Atom wm_name, Atom net_wm_name) {
-  Window root, parent, *children = nullptr;
-  unsigned int n = 0;
-  if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return 0;
-  Window found = 0;
-  for (unsigned int i = 0; i < n && !found; ++i) {
-    Window c = children[i];
-    if (property_text(dpy, c, net_wm_name) == title || property_text(dpy, c, wm_name) == title)
-      found = c;
-    else
-      found = search(dpy, c, title, wm_name, net_wm_name);
-  }
-  if (children) XFree(children);
-  return found;
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < n && !found; ++i) {
+        Window c = children[i];
+        if (property_text(dpy, c, net_wm_name) == title || property_text(dpy, c, wm_name) == title) found = c;
+        else found = search(dpy, c, title, wm_name, net_wm_name);
+    }
+    if (children) XFree(children);
+    return found;
 }
 
 KeyCode keycode(Display* dpy, const std::string& name, bool* needs_shift) {
-  KeySym sym = XStringToKeysym(name.c_str());
-  if (sym == NoSymbol) fail("unknown keysym '" + name + "'");
-  KeyCode kc = XKeysymToKeycode(dpy, sym);
-  if (kc == 0) fail("keysym '" + name + "' is not on the keyboard map");
-  if (needs_shift)
-    *needs_shift = XkbKeycodeToKeysym(dpy, kc, 0, 0) != sym && XkbKeycodeToKeysym(dpy, kc, 0, 1) == sym;
-  return kc;
+    KeySym sym = XStringToKeysym(name.c_str());
+    if (sym == NoSymbol) fail("unknown keysym '" + name + "'");
+    KeyCode kc = XKeysymToKeycode(dpy, sym);
+    if (kc == 0) fail("keysym '" + name + "' is not on the keyboard map");
+    if (needs_shift)
+        *needs_shift = XkbKeycodeToKeysym(dpy, kc, 0, 0) != sym && XkbKeycodeToKeysym(dpy, kc, 0, 1) == sym;
+    return kc;
 }
 
 void fake_key(Display* dpy, KeyCode kc, bool press) {
-  XTestFakeKeyEvent(dpy, kc, press ? True : False, CurrentTime);
-  XSync(dpy, False);
+    XTestFakeKeyEvent(dpy, kc, press ? True : False, CurrentTime);
+    XSync(dpy, False);
 }
 
 // 8-bit channel value from a pixel and the visual's mask for that channel.
 uint32_t channel(unsigned long pixel, unsigned long mask) {
-  if (mask == 0) return 0;
-  int shift = __builtin_ctzl(mask);
-  int bits = __builtin_popcountl(mask);
-  return widen_channel(static_cast<uint32_t>((pixel & mask) >> shift), bits);
+    if (mask == 0) return 0;
+    int shift = __builtin_ctzl(mask);
+    int bits = __builtin_popcountl(mask);
+    return widen_channel(static_cast<uint32_t>((pixel & mask) >> shift), bits);
 }
 
 }  // namespace
 
 uint32_t widen_channel(uint32_t value, int bits) {
-  return bits >= 8 ? value >> (bits - 8) : value * 255 / ((1u << bits) - 1);
+    return bits >= 8 ? value >> (bits - 8) : value * 255 / ((1u << bits) - 1);
 }
 
 bool wait_until(const std::function<bool()>& cond, milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  bool ok = cond();
-  while (!ok && Clock::now() < deadline) {
-    std::this_thread::sleep_for(milliseconds(20));
-    ok = cond();
-  }
-  return ok;
+    const auto deadline = Clock::now() + timeout;
+    bool ok = cond();
+    while (!ok && Clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(20));
+        ok = cond();
+    }
+    return ok;
 }
 
 // ---------------------------------------------------------------- XServer
 
 XServer::XServer(int width, int height, bool with_window_manager, int depth)
     : width_(width), height_(height), depth_(depth) {
-  try {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) fail("pipe failed");
-    std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-    // -noreset: otherwise Xvfb resets its state (screen saver settings included)
-    // whenever the last client disconnects.
-    xvfb_ = spawn({find_in_path("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                   geometry, "-noreset", "-nolisten", "tcp"},
-                  make_env("", {}), "", true, fds[1]);
-    close(fds[1]);
+    try {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) fail("pipe failed");
+        std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+        // -noreset: otherwise Xvfb resets its state (screen saver settings included)
+        // whenever the last client disconnects.
+        xvfb_ = spawn({find_in_path("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0", geometry, "-noreset",
+                       "-nolisten", "tcp"},
+                      make_env("", {}), "", true, fds[1]);
+        close(fds[1]);
 
-    // Xvfb writes the display number and a newline once it accepts connections.
-    std::string number;
-    const auto deadline = Clock::now() + milliseconds(10000);
-    while (number.empty() || number.back() != '\n') {
-      auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-      pollfd p{fds[0], POLLIN, 0};
-      if (left <= 0 || poll(&p, 1, static_cast<int>(left)) == 0) break;
-      char c;
-      ssize_t n = read(fds[0], &c, 1);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      number += c;
+        // Xvfb writes the display number and a newline once it accepts connections.
+        std::string number;
+        const auto deadline = Clock::now() + milliseconds(10000);
+        while (number.empty() || number.back() != '\n') {
+            auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+            pollfd p{fds[0], POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, static_cast<int>(left)) == 0) break;
+            char c;
+            ssize_t n = read(fds[0], &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty() || number.back() != '\n') fail("Xvfb did not report a display number");
+        name_ = ":" + number.substr(0, number.size() - 1);
+
+        wait_until([&] { return (dpy_ = XOpenDisplay(name_.c_str())) || gone(xvfb_); }, milliseconds(10000));
+        if (!dpy_) fail("cannot connect to Xvfb on " + name_);
+        int event_base, error_base, major, minor;
+        if (!XTestQueryExtension(dpy_, &event_base, &error_base, &major, &minor)) fail("Xvfb has no XTEST extension");
+
+        if (with_window_manager) {
+            // _NET_SUPPORTING_WM_CHECK appears before openbox enters its event loop,
+            // and a window mapped in that gap can stay unmanaged (never shown). The
+            // --startup command runs only after openbox has finished starting, so
+            // it touches a marker file that we wait for.
+            char dir[] = "/tmp/xdriver-XXXXXX";
+            if (!mkdtemp(dir)) fail("mkdtemp failed");
+            wm_dir_ = dir;
+            std::string marker = wm_dir_ + "/ready";
+            wm_ = spawn({find_in_path("openbox"), "--sm-disable", "--startup", "touch " + marker}, make_env(name_, {}),
+                        "", true);
+            bool up = wait_until([&] { return access(marker.c_str(), F_OK) == 0 || gone(wm_); }, milliseconds(10000));
+            if (!up || access(marker.c_str(), F_OK) != 0) fail("openbox did not start on " + name_);
+        }
+    } catch (...) {
+        shutdown();
+        throw;
     }
-    close(fds[0]);
-    if (number.empty() || number.back() != '\n') fail("Xvfb did not report a display number");
-    name_ = ":" + number.substr(0, number.size() - 1);
-
-    wait_until([&] { return (dpy_ = XOpenDisplay(name_.c_str())) || gone(xvfb_); },
-               milliseconds(10000));
-    if (!dpy_) fail("cannot connect to Xvfb on " + name_);
-    int event_base, error_base, major, minor;
-    if (!XTestQueryExtension(dpy_, &event_base, &error_base, &major, &minor))
-      fail("Xvfb has no XTEST extension");
-
-    if (with_window_manager) {
-      // _NET_SUPPORTING_WM_CHECK appears before openbox enters its event loop,
-      // and a window mapped in that gap can stay unmanaged (never shown). The
-      // --startup command runs only after openbox has finished starting, so
-      // it touches a marker file that we wait for.
-      char dir[] = "/tmp/xdriver-XXXXXX";
-      if (!mkdtemp(dir)) fail("mkdtemp failed");
-      wm_dir_ = dir;
-      std::string marker = wm_dir_ + "/ready";
-      wm_ = spawn({find_in_path("openbox"), "--sm-disable", "--startup", "touch " + marker},
-                  make_env(name_, {}), "", true);
-      bool up = wait_until([&] { return access(marker.c_str(), F_OK) == 0 || gone(wm_); },
-                           milliseconds(10000));
-      if (!up || access(marker.c_str(), F_OK) != 0) fail("openbox did not start on " + name_);
-    }
-  } catch (...) {
-    shutdown();
-    throw;
-  }
 }
 
 XServer::~XServer() { shutdown(); }
 
 void XServer::shutdown() {
-  if (dpy_) XCloseDisplay(dpy_);
-  dpy_ = nullptr;
-  stop(wm_);
-  stop(xvfb_);
-  if (!wm_dir_.empty()) {
-    unlink((wm_dir_ + "/ready").c_str());
-    rmdir(wm_dir_.c_str());
-  }
+    if (dpy_) XCloseDisplay(dpy_);
+    dpy_ = nullptr;
+    stop(wm_);
+    stop(xvfb_);
+    if (!wm_dir_.empty()) {
+        unlink((wm_dir_ + "/ready").c_str());
+        rmdir(wm_dir_.c_str());
+    }
 }
 
 std::vector<uint32_t> XServer::screenshot() {
-  XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), 0, 0, width_, height_, AllPlanes, ZPixmap);
-  if (!img) fail("XGetImage failed");
-  std::vector<uint32_t> out(static_cast<size_t>(width_) * height_);
-  for (int y = 0; y < height_; ++y)
-    for (int x = 0; x < width_; ++x) {
-      unsigned long p = XGetPixel(img, x, y);
-      out[static_cast<size_t>(y) * width_ + x] = channel(p, img->red_mask) << 16 |
-                                                 channel(p, img->green_mask) << 8 |
-                                                 channel(p, img->blue_mask);
-    }
-  XDestroyImage(img);
-  return out;
+    XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), 0, 0, width_, height_, AllPlanes, ZPixmap);
+    if (!img) fail("XGetImage failed");
+    std::vector<uint32_t> out(static_cast<size_t>(width_) * height_);
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            unsigned long p = XGetPixel(img, x, y);
+            out[static_cast<size_t>(y) * width_ + x] =
+                channel(p, img->red_mask) << 16 | channel(p, img->green_mask) << 8 | channel(p, img->blue_mask);
+        }
+    XDestroyImage(img);
+    return out;
 }
 
 // ---------------------------------------------------------------- Process
 
 Process::Process(const std::string& path, const std::string& workdir, const std::string& display,
-                 const std::vector<std::string>& args,
-                 const std::vector<std::pair<std::string, std::string>>& env) {
-  std::vector<std::string> argv{path};
-  argv.insert(argv.end(), args.begin(), args.end());
-  pid_ = spawn(argv, make_env(display, env), workdir, false);
+                 const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env) {
+    std::vector<std::string> argv{path};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_ = spawn(argv, make_env(display, env), workdir, false);
 }
 
 Process::~Process() {
-  if (!reap(false)) {
-    kill(pid_, SIGKILL);
-    reap(true);
-  }
+    if (!reap(false)) {
+        kill(pid_, SIGKILL);
+        reap(true);
+    }
 }
 
 bool Process::reap(bool block) {
-  if (!exit_code_) exit_code_ = xdriver::reap(pid_, block);
-  return exit_code_.has_value();
+    if (!exit_code_) exit_code_ = xdriver::reap(pid_, block);
+    return exit_code_.has_value();
 }
 
 bool Process::running() { return !reap(false); }
 
 bool Process::wait_exit(milliseconds timeout, int& exit_code) {
-  if (!wait_until([&] { return reap(false); }, timeout)) return false;
-  exit_code = *exit_code_;
-  return true;
+    if (!wait_until([&] { return reap(false); }, timeout)) return false;
+    exit_code = *exit_code_;
+    return true;
 }
 
 void Process::signal(int sig) {
-  if (!reap(false)) kill(pid_, sig);
+    if (!reap(false)) kill(pid_, sig);
 }
 
 // ---------------------------------------------------------------- windows
 
 Window find_window(Display* dpy, const std::string& title) {
-  QuietErrors quiet(dpy);
-  return search(dpy, DefaultRootWindow(dpy), title, XInternAtom(dpy, "WM_NAME", False),
-                XInternAtom(dpy, "_NET_WM_NAME", False));
+    QuietErrors quiet(dpy);
+    return search(dpy, DefaultRootWindow(dpy), title, XInternAtom(dpy, "WM_NAME", False),
+                  XInternAtom(dpy, "_NET_WM_NAME", False));
 }
 
 Window wait_window(Display* dpy, const std::string& title, milliseconds timeout) {
-  Window found = 0;
-  wait_until(
-      [&] {
-        Window w = find_window(dpy, title);
-        if (!w) return false;
-        QuietErrors quiet(dpy);
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) return false;
-        found = w;
-        return true;
-      },
-      timeout);
-  return found;
+    Window found = 0;
+    wait_until(
+        [&] {
+            Window w = find_window(dpy, title);
+            if (!w) return false;
+            QuietErrors quiet(dpy);
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable) return false;
+            found = w;
+            return true;
+        },
+        timeout);
+    return found;
 }
 
 Rect window_rect(Display* dpy, Window w) {
-  XWindowAttributes a;
-  if (!XGetWindowAttributes(dpy, w, &a)) fail("XGetWindowAttributes failed");
-  int x = 0, y = 0;
-  Window child;
-  XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
-  return {x, y, a.width, a.height};
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, w, &a)) fail("XGetWindowAttributes failed");
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    return {x, y, a.width, a.height};
 }
 
 // ---------------------------------------------------------------- input
 
 // Keys are pressed exactly as named: a combo wanting Shift lists "Shift_L" itself.
 void key_combo(Display* dpy, const std::vector<std::string>& keysym_names) {
-  std::vector<KeyCode> codes;
-  for (const auto& name : keysym_names) codes.push_back(keycode(dpy, name, nullptr));
-  for (KeyCode kc : codes) fake_key(dpy, kc, true);
-  for (auto it = codes.rbegin(); it != codes.rend(); ++it) fake_key(dpy, *it, false);
+    std::vector<KeyCode> codes;
+    for (const auto& name : keysym_names) codes.push_back(keycode(dpy, name, nullptr));
+    for (KeyCode kc : codes) fake_key(dpy, kc, true);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it) fake_key(dpy, *it, false);
 }
 
 void key(Display* dpy, const std::string& keysym_name) {
-  bool shift = false;
-  keycode(dpy, keysym_name, &shift);
-  if (shift)
-    key_combo(dpy, {"Shift_L", keysym_name});
-  else
-    key_combo(dpy, {keysym_name});
+    bool shift = false;
+    keycode(dpy, keysym_name, &shift);
+    if (shift) key_combo(dpy, {"Shift_L", keysym_name});
+    else key_combo(dpy, {keysym_name});
 }
 
 void move_pointer(Display* dpy, int x, int y) {
-  XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);  // -1: the pointer's current screen
-  XSync(dpy, False);
+    XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);  // -1: the pointer's current screen
+    XSync(dpy, False);
 }
 
 void button(Display* dpy, int button, bool press) {
-  XTestFakeButtonEvent(dpy, static_cast<unsigned int>(button), press ? True : False, CurrentTime);
-  XSync(dpy, False);
+    XTestFakeButtonEvent(dpy, static_cast<unsigned int>(button), press ? True : False, CurrentTime);
+    XSync(dpy, False);
 }
 
 void request_close(Display* dpy, Window w) {
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = w;
-  ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(dpy, w, False, NoEventMask, &ev);
-  XSync(dpy, False);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, w, False, NoEventMask, &ev);
+    XSync(dpy, False);
 }
 
 // ---------------------------------------------------------------- PNG
@@ -412,65 +403,66 @@ void request_close(Display* dpy, Window w) {
 namespace {
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
 }
 
 void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-  put32(out, static_cast<uint32_t>(data.size()));
-  size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  put32(out, static_cast<uint32_t>(::crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+    put32(out, static_cast<uint32_t>(data.size()));
+    size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put32(out, static_cast<uint32_t>(::crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 
 }  // namespace
 
 bool write_png(const std::string& path, const std::vector<uint32_t>& rgb, int width, int height) {
-  if (width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * height) return false;
+    if (width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * height) return false;
 
-  // Scanlines with filter type 0 (none).
-  std::vector<uint8_t> raw;
-  raw.reserve(static_cast<size_t>(height) * (1 + 3 * width));
-  for (int y = 0; y < height; ++y) {
-    raw.push_back(0);
-    for (int x = 0; x < width; ++x) {
-      uint32_t p = rgb[static_cast<size_t>(y) * width + x];
-      raw.insert(raw.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    // Scanlines with filter type 0 (none).
+    std::vector<uint8_t> raw;
+    raw.reserve(static_cast<size_t>(height) * (1 + 3 * width));
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = rgb[static_cast<size_t>(y) * width + x];
+            raw.insert(raw.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+        }
     }
-  }
 
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<uint8_t> z(packed_size);
-  if (compress2(z.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK) return false;
-  z.resize(packed_size);
+    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> z(packed_size);
+    if (compress2(z.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK)
+        return false;
+    z.resize(packed_size);
 
-  std::vector<uint8_t> ihdr;
-  put32(ihdr, static_cast<uint32_t>(width));
-  put32(ihdr, static_cast<uint32_t>(height));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit, RGB, deflate, no filter set, no interlace
+    std::vector<uint8_t> ihdr;
+    put32(ihdr, static_cast<uint32_t>(width));
+    put32(ihdr, static_cast<uint32_t>(height));
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit, RGB, deflate, no filter set, no interlace
 
-  std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  chunk(png, "IHDR", ihdr);
-  chunk(png, "IDAT", z);
-  chunk(png, "IEND", {});
+    std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    chunk(png, "IHDR", ihdr);
+    chunk(png, "IDAT", z);
+    chunk(png, "IEND", {});
 
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  f.close();
-  return static_cast<bool>(f);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    f.close();
+    return static_cast<bool>(f);
 }
 
 double cpu_seconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(in, line);
-  // The fields after the command name, which may hold blanks, from the third (state) on.
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i)
-    if (i == 14 || i == 15) ticks += std::stod(field);  // utime, stime
-  return ticks / double(sysconf(_SC_CLK_TCK));
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    // The fields after the command name, which may hold blanks, from the third (state) on.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stod(field);  // utime, stime
+    return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace xdriver

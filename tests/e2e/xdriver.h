@@ -27,56 +27,56 @@ namespace xdriver {
 // `depth` is the bits of colour a pixel: 24, or 16 (5-6-5, as some VNC and remote desktops run).
 // Throws std::runtime_error if the server or window manager does not come up.
 class XServer {
- public:
-  XServer(int width, int height, bool with_window_manager, int depth = 24);
-  ~XServer();
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
+public:
+    XServer(int width, int height, bool with_window_manager, int depth = 24);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
 
-  std::string display_name() const { return name_; }  // e.g. ":57"
-  Display* display() { return dpy_; }                  // the driver's own connection
-  int width() const { return width_; }
-  int height() const { return height_; }
-  int depth() const { return depth_; }
-  pid_t server_pid() const { return xvfb_; }  // for CPU measures of the X server
+    std::string display_name() const { return name_; }  // e.g. ":57"
+    Display* display() { return dpy_; }                 // the driver's own connection
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int depth() const { return depth_; }
+    pid_t server_pid() const { return xvfb_; }  // for CPU measures of the X server
 
-  // The root window as 0xRRGGBB values, row-major, width() * height(). At 16 bits each channel
-  // is widened to 8 bits with widen_channel.
-  std::vector<uint32_t> screenshot();
+    // The root window as 0xRRGGBB values, row-major, width() * height(). At 16 bits each channel
+    // is widened to 8 bits with widen_channel.
+    std::vector<uint32_t> screenshot();
 
- private:
-  void shutdown();
-  int width_, height_, depth_;
-  std::string name_;
-  std::string wm_dir_;  // holds openbox's start-up marker file
-  Display* dpy_ = nullptr;
-  pid_t xvfb_ = -1;
-  pid_t wm_ = -1;
+private:
+    void shutdown();
+    int width_, height_, depth_;
+    std::string name_;
+    std::string wm_dir_;  // holds openbox's start-up marker file
+    Display* dpy_ = nullptr;
+    pid_t xvfb_ = -1;
+    pid_t wm_ = -1;
 };
 
 // A child process started with fork/exec. DISPLAY is set to `display`, or
 // removed from the environment when `display` is empty. stdin is /dev/null;
 // stdout and stderr are inherited so the program's messages land in the test log.
 class Process {
- public:
-  Process(const std::string& path, const std::string& workdir, const std::string& display,
-          const std::vector<std::string>& args = {},
-          const std::vector<std::pair<std::string, std::string>>& env = {});
-  ~Process();  // SIGKILL and reap if still running
-  Process(const Process&) = delete;
-  Process& operator=(const Process&) = delete;
+public:
+    Process(const std::string& path, const std::string& workdir, const std::string& display,
+            const std::vector<std::string>& args = {},
+            const std::vector<std::pair<std::string, std::string>>& env = {});
+    ~Process();  // SIGKILL and reap if still running
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
 
-  pid_t pid() const { return pid_; }
-  bool running();
-  // Waits up to `timeout` for the exit. On exit returns true and sets exit_code
-  // to the exit status, or to -signal when the process was killed by a signal.
-  bool wait_exit(std::chrono::milliseconds timeout, int& exit_code);
-  void signal(int sig);
+    pid_t pid() const { return pid_; }
+    bool running();
+    // Waits up to `timeout` for the exit. On exit returns true and sets exit_code
+    // to the exit status, or to -signal when the process was killed by a signal.
+    bool wait_exit(std::chrono::milliseconds timeout, int& exit_code);
+    void signal(int sig);
 
- private:
-  bool reap(bool block);
-  pid_t pid_ = -1;
-  std::optional<int> exit_code_;  // set once reaped
+private:
+    bool reap(bool block);
+    pid_t pid_ = -1;
+    std::optional<int> exit_code_;  // set once reaped
 };
 
 // The window (searched through the whole tree, so reparenting window managers
@@ -87,7 +87,7 @@ Window wait_window(Display* dpy, const std::string& title, std::chrono::millisec
 
 // The window's inner area in root coordinates.
 struct Rect {
-  int x, y, w, h;
+    int x, y, w, h;
 };
 Rect window_rect(Display* dpy, Window w);
 
