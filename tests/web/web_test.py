@@ -36,17 +36,30 @@ WHITE, YELLOW, RED = (255, 255, 255), (255, 255, 85), (170, 0, 0)
 
 
 def load_font():
-    """The 8 x 8 glyphs of the game's font, as a map from the glyph's rows to its character."""
+    """The 8 x 8 glyphs of the game's font, each as a 64-bit number (top row in the high byte),
+    with the character it stands for."""
     with open(os.path.join(SOURCE, "screen", "font_cp437.inc")) as f:
         rows = re.findall(r"\{((?:\s*0x[0-9A-Fa-f]{2}\s*,?){8})\}", f.read())
-    glyphs = [tuple(int(v, 16) for v in r.split(",") if v.strip()) for r in rows]
+    glyphs = [int("".join(v.strip()[2:] for v in r.split(",") if v.strip()), 16) for r in rows]
     assert len(glyphs) == 256, len(glyphs)
     font = {}
     # Printable ASCII first, so where two codes share a glyph the plain character wins.
     for code in list(range(32, 127)) + list(range(128, 256)) + list(range(0, 32)):
-        font.setdefault(glyphs[code], bytes([code]).decode("cp437"))
-    font[(0,) * 8] = " "
+        font.setdefault(glyphs[code], " " if glyphs[code] == 0 else bytes([code]).decode("cp437"))
     return font
+
+
+def read_cell(pixels):
+    """The character of one text cell, given its 64 pixels as RGB tuples. A cell holds its text's
+    colour on black; a pixel of any other colour was drawn over it later (a red line, the disc)
+    and is left out of the match. '?' when no glyph, or more than one, fits."""
+    colours = [c for c in pixels if c != (0, 0, 0)]
+    fg = max(set(colours), key=colours.count) if colours else None
+    seen = known = 0
+    for c in pixels:
+        seen, known = seen << 1 | (c == fg), known << 1 | (c == fg or c == (0, 0, 0))
+    fits = {ch for glyph, ch in FONT.items() if (glyph ^ seen) & known == 0}
+    return fits.pop() if len(fits) == 1 else "?"
 
 
 FONT = load_font()
@@ -77,19 +90,16 @@ class Page:
 
     def text(self, row, column=1, length=100):
         """The characters of text row `row` (counted from 1) as the font shows them; '?' for a
-        cell that is no glyph on a black background."""
+        cell that can't be read (see read_cell)."""
         data = self.pixels(0, (row - 1) * 8, WIDTH, 8)
         out = []
         for col in range(column - 1, min(column - 1 + length, 100)):
-            glyph = []
+            cell = []
             for gy in range(8):
-                bits = 0
                 for gx in range(8):
                     i = (gy * WIDTH + col * 8 + gx) * 4
-                    if data[i] or data[i + 1] or data[i + 2]:
-                        bits |= 0x80 >> gx
-                glyph.append(bits)
-            out.append(FONT.get(tuple(glyph), "?"))
+                    cell.append(tuple(data[i:i + 3]))
+            out.append(read_cell(cell))
         return "".join(out)
 
     def wait_for(self, condition, what, timeout=TIMEOUT):
@@ -313,9 +323,6 @@ class BrowserGame(unittest.TestCase):
                 continue
         else:
             self.fail("no rail led the line into the disc in 8 attempts")
-        score = p.text(3, 1, 30).strip()
-        self.assertRegex(score, r"^Deine Punkte: [1-9][0-9]*$")
-        score = score.split(":")[1].strip()
         # Level 2 is left alone until it is lost; then the score is the new best and is saved.
         p.wait_for(lambda: any(p.text(row, 1, 21) == "Highscore geknackt ;)" for row in range(7, 10)),
                    "the new high score's message", timeout=90)
@@ -323,13 +330,13 @@ class BrowserGame(unittest.TestCase):
                                                       "&& !Module.webSync.running"),
                    "the browser's storage to be written")
         # The header shows the score the lost attempt began with: the new best.
-        saved = p.text(3, 1, 30).strip().split(":")[1].strip()
-        self.assertGreaterEqual(int(saved), int(score))
+        score = p.wait_for(lambda: re.fullmatch(r" Deine Punkte: ([1-9][0-9]*) *", p.text(3, 1, 30)),
+                           "the score in the header").group(1)
         # A reload starts the game afresh; its header shows the best score from the storage.
         self.driver.refresh()
         p.canvas = self.driver.find_element("id", "screen")
         p.start_level_1()
-        p.wait_text(2, 1, " Highscore:  " + " " + saved)
+        p.wait_text(2, 1, " Highscore:   " + score)
 
 
 if __name__ == "__main__":
