@@ -6,7 +6,7 @@ CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) > /dev/null
 SAN := $(CURDIR)/tests/sanitizers
 ASAN_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
 
-.PHONY: run test bench sanitize fuzz package soak web web-test
+.PHONY: run test bench sanitize fuzz package soak web web-test web-speed
 
 run:
 	@scripts/setup.sh run
@@ -85,3 +85,8 @@ web:
 # selenium package.
 web-test: web
 	/usr/bin/python3 tests/web/web_test.py build-web/site
+
+# The line's pace in the browser against a bare loop of 10 ms timers, and the browser's CPU; a
+# measure, not a test.
+web-speed: web
+	cd tests/web && /usr/bin/python3 web_speed.py $(CURDIR)/build-web/site

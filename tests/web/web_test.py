@@ -329,9 +329,11 @@ class BrowserGame(unittest.TestCase):
         p.wait_for(lambda: self.driver.execute_script("return Module.webSync && Module.webSync.done > 0 "
                                                       "&& !Module.webSync.running"),
                    "the browser's storage to be written")
-        # The header shows the score the lost attempt began with: the new best.
-        score = p.wait_for(lambda: re.fullmatch(r" Deine Punkte: ([1-9][0-9]*) *", p.text(3, 1, 30)),
-                           "the score in the header").group(1)
+        # The file holds the new best, one line. (The header can't tell it reliably: level 2's line
+        # may have run across it.)
+        line = self.driver.execute_script("return FS.readFile('highscore', {encoding: 'utf8'})")
+        self.assertRegex(line, r"^[1-9][0-9]*\r\n$")
+        score = line.strip()
         # A reload starts the game afresh; its header shows the best score from the storage.
         self.driver.refresh()
         p.canvas = self.driver.find_element("id", "screen")
