@@ -118,12 +118,14 @@ struct WebDisplay {
     double last_present = 0;
     double aim = 0;         // where the paced loop's next round is due, in the page's milliseconds
     double last_yield = 0;  // when the browser last had control
-    std::string stored;     // the working folder as it was last written to storage
+    double last_store_check = 0;
+    std::string stored;  // the working folder as it was last written to storage
 };
 
 WebDisplay web;
 
-constexpr double kPassInterval = 10;  // ms between presentations, as on the desktop
+constexpr double kPassInterval = 10;    // ms between presentations, as on the desktop
+constexpr double kStoreInterval = 100;  // ms between looks at the high-score file's folder
 // A paced loop that is behind makes up at most this much in rounds without a yield; beyond it
 // the loop goes on from now. Timers in a browser fire late, so some making up is needed to hold
 // the pace; more would freeze the page.
@@ -194,9 +196,13 @@ std::string folder_listing() {
     return listing;
 }
 
-// The high-score file lives in the browser's storage: a changed folder is written back at once,
-// so a save survives the page being closed or reloaded.
-void store_if_changed() {
+// The high-score file lives in the browser's storage: a changed folder is written back within a
+// tenth of a second (and at the end), so a save survives the page being closed or reloaded. The
+// folder is looked at no more often than that: each look costs a step of the line about 1 %.
+void store_if_changed(bool now) {
+    const double time = emscripten_get_now();
+    if (!now && time - web.last_store_check < kStoreInterval) return;
+    web.last_store_check = time;
     std::string listing = folder_listing();
     if (listing == web.stored) return;
     web.stored = std::move(listing);
@@ -205,7 +211,7 @@ void store_if_changed() {
 
 void yield_to_browser(int ms) {
     if (emscripten_get_now() - web.last_present >= kPassInterval || ms >= kPassInterval) present();
-    store_if_changed();
+    store_if_changed(false);
     emscripten_sleep(static_cast<unsigned>(std::max(ms, 0)));
     web.last_yield = emscripten_get_now();
     take_events();
@@ -238,7 +244,7 @@ void web_close() {
     web.is_open = false;
     // The canvas keeps the last picture, whole.
     present();
-    store_if_changed();
+    store_if_changed(true);
     web_unlisten();
 }
 

@@ -13,7 +13,7 @@ import sys
 import time
 
 import web_test
-from web_test import HEIGHT, WHITE, RED, BrowserGame, Page
+from web_test import HEIGHT, RED, YELLOW, BrowserGame, Page
 
 HEAD = """
 var c = document.getElementById('screen').getContext('2d');
@@ -45,7 +45,7 @@ def browser_cpu_seconds(profile):
 
 def main():
     web_test.SITE = os.path.abspath(sys.argv[1])
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 3.5
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 5
     BrowserGame.setUpClass()
     try:
         d = BrowserGame.driver
@@ -54,8 +54,10 @@ def main():
             page.open()
             page.start_level_1()
             at = page.frame()
-            # A clear fall: no red near the column the line falls down.
+            # A clear fall: no red near the column the line falls down, and no disc to end the level.
             if any(at(x, y) == RED for x in range(396, 405) for y in range(56, HEIGHT)):
+                continue
+            if any(at(x, y) == YELLOW for x in range(370, 431) for y in range(56, HEIGHT)):
                 continue
             d.execute_script(BARE_LOOP)
             y0, t0, r0 = d.execute_script(HEAD)
