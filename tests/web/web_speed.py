@@ -1,26 +1,53 @@
 #!/usr/bin/python3
 """web_speed.py -- how fast the line runs in the browser, and what it costs; a measure, not a test.
 
-The line falls straight down level 1 in headless Chromium, one pixel a step; its head is read off
-the canvas at both ends of the measure. In the same page and over the same time a bare loop of
+The line runs level 1 in headless Chromium; its steps are counted by the level points in the
+status line, read off the canvas at both ends of the measure (they shrink by a hundredth a step). In the same page and over the same time a bare loop of
 10 ms timers counts its rounds: the most a loop that sleeps 10 ms a step could make. The browser's
 CPU time is that of all its processes, from /proc.
 
 Usage: web_speed.py SITE_FOLDER [SECONDS]
 """
+import base64
 import os
+import re
 import sys
 import time
 
 import web_test
-from web_test import HEIGHT, RED, YELLOW, BrowserGame, Page
+from web_test import HEIGHT, RED, WIDTH, YELLOW, BrowserGame, Page, read_cell
 
-HEAD = """
-var c = document.getElementById('screen').getContext('2d');
-var d = c.getImageData(400, 0, 1, 600).data;
-var y = 56;
-while (y + 1 < 600 && d[(y + 1) * 4] == 255 && d[(y + 1) * 4 + 1] == 255 && d[(y + 1) * 4 + 2] == 255) y++;
-return [y, performance.now(), window.bareRounds || 0];"""
+STATUS = """
+var d = document.getElementById('screen').getContext('2d').getImageData(0, 32, 800, 8).data;
+var s = '';
+for (var i = 0; i < d.length; i += 8192) s += String.fromCharCode.apply(null, d.subarray(i, i + 8192));
+return [btoa(s), performance.now(), window.bareRounds || 0];"""
+
+
+def steps_taken(points):
+    """How many steps an attempt has taken when its level points stand at `points`."""
+    value, steps = 1000000000, 0
+    while value != points:
+        value = round(value - value / 100)  # a true division; halves go to the even integer
+        steps += 1
+        if value == 50 and points != 50:
+            raise ValueError("no step count gives %d level points" % points)
+    return steps
+
+
+def status(driver):
+    """The steps taken, the page's clock and the bare loop's rounds, all at one moment."""
+    data, now, rounds = driver.execute_script(STATUS)
+    data = base64.b64decode(data)
+    cells = []
+    for col in range(30):
+        cells.append(read_cell([tuple(data[(gy * WIDTH + col * 8 + gx) * 4:(gy * WIDTH + col * 8 + gx) * 4 + 3])
+                                for gy in range(8) for gx in range(8)]))
+    match = re.match(r" levelpunkte: ([0-9]+) ", "".join(cells))
+    if not match:
+        raise AssertionError("no level points in the status line: %r" % "".join(cells))
+    return steps_taken(int(match.group(1))), now, rounds
+
 
 BARE_LOOP = """
 window.bareRounds = 0;
@@ -60,14 +87,16 @@ def main():
             if any(at(x, y) == YELLOW for x in range(370, 431) for y in range(56, HEIGHT)):
                 continue
             d.execute_script(BARE_LOOP)
-            y0, t0, r0 = d.execute_script(HEAD)
+            n0, t0, r0 = status(d)
             cpu0, wall0 = browser_cpu_seconds(BrowserGame.profile), time.monotonic()
-            page.wait_for(lambda: d.execute_script(HEAD)[1] - t0 >= seconds * 1000, "the measure's time")
-            y1, t1, r1 = d.execute_script(HEAD)
+            # Only the clock is asked meanwhile: a read of the canvas costs the page time of its own.
+            page.wait_for(lambda: d.execute_script("return performance.now()") - t0 >= seconds * 1000,
+                          "the measure's time")
+            n1, t1, r1 = status(d)
             cpu1, wall1 = browser_cpu_seconds(BrowserGame.profile), time.monotonic()
-            if y1 >= HEIGHT - 2:
-                continue  # ran off the bottom during the measure
-            steps = (y1 - y0) / ((t1 - t0) / 1000)
+            if page.text(7, 1, 5) in ("LOSER", "WINNE"):
+                continue  # the attempt ended during the measure
+            steps = (n1 - n0) / ((t1 - t0) / 1000)
             bare = (r1 - r0) / ((t1 - t0) / 1000)
             print("line: %.1f steps/s; bare loop of 10 ms timers: %.1f rounds/s; ratio %.3f" %
                   (steps, bare, steps / bare))
