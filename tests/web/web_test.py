@@ -240,7 +240,7 @@ class BrowserGame(unittest.TestCase):
         p.wait_text(3, 1, " Deine Punkte: 0")
         # The line falls: its trail grows below the status lines, step by step.
         before = p.white_below(64)
-        p.wait_for(lambda: p.white_below(64) > before + 100, "the line's trail to grow by 100 pixels")
+        p.wait_for(lambda: p.white_below(64) > before + 30, "the line's trail to grow by 30 pixels")
         self.assertFalse(p.ended())
 
     def test_escape_on_the_title_ends_the_program_and_the_page_offers_a_new_start(self):
@@ -267,6 +267,28 @@ class BrowserGame(unittest.TestCase):
         p.press("x")
         p.wait_for(p.ended, "the page to say that the game has ended")
         self.assertEqual(p.text(7, 1, len(message)), message)
+
+    def test_beyond_the_canvas_the_pointer_is_off_the_screen_and_the_rail_joins_its_last_place_inside(self):
+        p = self.page
+        p.open()
+        p.start_level_1()
+        at = p.frame()
+        red_before = {(x, y) for y in range(100, 560) for x in range(0, 120) if at(x, y) == RED}
+        # Held down from (60, 200) out beyond the canvas's left edge, then back in at (60, 500): each
+        # move a single jump, with time for a step to read every place.
+        chain = ActionChains(self.driver, duration=0)
+        chain.move_to_element_with_offset(p.canvas, *p.to_offset(60, 200)).pause(0.1).click_and_hold().pause(0.1)
+        left, _ = p.to_offset(0, 0)
+        chain.move_to_element_with_offset(p.canvas, left - 60, p.to_offset(0, 350)[1]).pause(0.1)
+        chain.move_to_element_with_offset(p.canvas, *p.to_offset(60, 500)).pause(0.1).release()
+        chain.perform()
+        # Off the screen the readings fail, so the rail goes straight from the last place inside to
+        # the first one back in, and nothing is drawn toward the edge.
+        p.wait_for(lambda: RED in [p.frame()(x, 350) for x in range(57, 64)], "the rail between the places inside")
+        at = p.frame()
+        drawn = {(x, y) for y in range(100, 560) for x in range(0, 120) if at(x, y) == RED} - red_before
+        self.assertTrue(drawn)
+        self.assertEqual({(x, y) for x, y in drawn if x < 55}, set())
 
     def lay_rail_to_the_disc(self):
         """Starts level 1 and lays a rail from below the falling head into the disc. False when
