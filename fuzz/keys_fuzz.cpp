@@ -88,11 +88,11 @@ void sdl_keys(Input in, std::vector<uint16_t>& keys) {
             press.keysym.scancode = static_cast<SDL_Scancode>(in.take(2) % SDL_NUM_SCANCODES);
             press.keysym.mod = static_cast<Uint16>(in.take(2));
             press.repeat = in.take(1) & 1;
-            const bool alt_enter = (press.keysym.mod & KMOD_ALT) &&
-                                   (press.keysym.sym == SDLK_RETURN || press.keysym.sym == SDLK_KP_ENTER);
+            const bool alt_enter =
+                (press.keysym.mod & KMOD_ALT) && (press.keysym.sym == SDLK_RETURN || press.keysym.sym == SDLK_KP_ENTER);
             FUZZ_CHECK(screen::is_display_switch(press) == (alt_enter && !press.repeat));
             const uint16_t key = screen::key_from_press(press);
-            if (alt_enter) FUZZ_CHECK(key == 0);  // a held Alt+Enter repeats as nothing either
+            if (alt_enter) FUZZ_CHECK(key == 0);             // a held Alt+Enter repeats as nothing either
             if (screen::is_display_switch(press)) continue;  // as the display's thread does
             if (key) {
                 FUZZ_CHECK(valid_key(key));

@@ -20,6 +20,8 @@ struct ScanCode {
 };
 
 // SDL's names for the keys of the shared table (key_table.h). F10 is there too: it gives nothing.
+// (Kept in two columns, which read better than a list.)
+// clang-format off
 constexpr ScanCode kScanCodes[] = {
     {SDL_SCANCODE_F1, NamedKey::f1},         {SDL_SCANCODE_F2, NamedKey::f2},
     {SDL_SCANCODE_F3, NamedKey::f3},         {SDL_SCANCODE_F4, NamedKey::f4},
@@ -39,6 +41,7 @@ constexpr ScanCode kScanCodes[] = {
     {SDL_SCANCODE_KP_3, NamedKey::pad_3},    {SDL_SCANCODE_KP_0, NamedKey::pad_0},
     {SDL_SCANCODE_KP_PERIOD, NamedKey::pad_point},
 };
+// clang-format on
 
 }  // namespace
 

@@ -147,17 +147,17 @@ TEST(SdlKeys, TextBecomesCodePage437Characters) {
         {"a", KMOD_NONE, kAltGr, {'a'}},
         {"ä", KMOD_NONE, kAltGr, {132}},
         {"ß", KMOD_NONE, kAltGr, {225}},
-        {"é", KMOD_NONE, kAltGr, {130}},         // from a dead key and a letter
-        {"8", KMOD_LSHIFT, kAltGr, {'8'}},       // Shift+keypad 8 without Num Lock
-        {"@", KMOD_RALT, kAltGr, {64}},          // AltGr characters count
+        {"é", KMOD_NONE, kAltGr, {130}},    // from a dead key and a letter
+        {"8", KMOD_LSHIFT, kAltGr, {'8'}},  // Shift+keypad 8 without Num Lock
+        {"@", KMOD_RALT, kAltGr, {64}},     // AltGr characters count
         {"\\", KMOD_RALT, kAltGr, {92}},
-        {"€", KMOD_RALT, kAltGr, {}},            // AltGr+E: not in the code page
-        {"x", KMOD_LALT, kAltGr, {}},            // with Alt held: nothing
+        {"€", KMOD_RALT, kAltGr, {}},  // AltGr+E: not in the code page
+        {"x", KMOD_LALT, kAltGr, {}},  // with Alt held: nothing
         {"x", KMOD_LALT, kPlainAlt, {}},
-        {"+", KMOD_RALT, kPlainAlt, {}},         // right Alt is an Alt like the left one
+        {"+", KMOD_RALT, kPlainAlt, {}},  // right Alt is an Alt like the left one
         {"+", KMOD_RALT | KMOD_LSHIFT, kPlainAlt, {}},
         {"+", KMOD_LSHIFT, kPlainAlt, {43}},
-        {"€", KMOD_NONE, kAltGr, {}},            // not in the code page
+        {"€", KMOD_NONE, kAltGr, {}},  // not in the code page
         {"ab", KMOD_NONE, kAltGr, {'a', 'b'}},
     };
     for (const Case& c : cases)
@@ -233,7 +233,7 @@ TEST(TerminalKeysTest, BytesAndSequencesBecomeKeys) {
         {"\xc3\xa4", {132}},
         {"\x1bx", {}},  // Alt+x
         {"\xff\xfe", {}},
-        {"\xe4\r+", {13, 43}},                 // a Latin-1 byte does not swallow what follows
+        {"\xe4\r+", {13, 43}},  // a Latin-1 byte does not swallow what follows
         {"\xc3\x1b[A", {kExtended | 72}},
     };
     for (const Case& c : cases) {
