@@ -203,7 +203,10 @@ bool replace(const std::string& path, const std::string& line, int old_fd, const
 // length. The first line is whole at every moment: before the write the old one, after it the
 // new one, followed up to the cut by the rest of a longer old line.
 void write_in_place(int fd, const std::string& line) {
-    if (write_line(fd, line)) ::ftruncate(fd, off_t(line.size()));
+    if (!write_line(fd, line)) return;
+    // Should the cut fail, the rest of a longer old line stays behind the new one: the first line,
+    // all that is ever read, is whole either way.
+    [[maybe_unused]] const int cut = ::ftruncate(fd, off_t(line.size()));
 }
 
 // A save that had to write the file in place keeps it open until close_high_score_file, which the
