@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -112,4 +113,14 @@ inline int reach_goodbye_after_quit(RunningGame& game) {
     std::printf("a level was won before the Escape\n");
     xdriver::key(game.x.display(), "space");
     return game.wait_text(8, 1, kGoodbye) ? 8 : 0;
+}
+
+// An end signal ends the game with exit code 0, and its window goes.
+inline void expect_signal_ends_game(RunningGame& game, int sig) {
+    game.process->signal(sig);
+    int code = -1;
+    ASSERT_TRUE(game.process->wait_exit(kPatience, code)) << strsignal(sig);
+    EXPECT_EQ(code, 0) << strsignal(sig);
+    EXPECT_TRUE(
+        xdriver::wait_until([&] { return xdriver::find_window(game.x.display(), "morvaltrek") == 0; }, kPatience));
 }

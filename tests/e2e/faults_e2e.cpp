@@ -170,12 +170,7 @@ TEST(FaultsEndToEnd, EndSignalsDuringALevelGiveTheDisplayBack) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         RunningGame game(x);
         start_level(game);
-        game.process->signal(sig);
-        int code = -1;
-        ASSERT_TRUE(game.process->wait_exit(kPatience, code)) << strsignal(sig);
-        EXPECT_EQ(code, 0) << strsignal(sig);
-        EXPECT_TRUE(
-            xdriver::wait_until([&] { return xdriver::find_window(x.display(), "morvaltrek") == 0; }, kPatience));
+        expect_signal_ends_game(game, sig);
         EXPECT_EQ(screen_saver(x.display()), before) << strsignal(sig);
         EXPECT_EQ(names_in(game.folder), "") << "an end signal is no quit: nothing is saved";
     }

@@ -44,12 +44,7 @@ TEST(TitleEndToEnd, EndSignalsEndTheGameWithExitCode0) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         RunningGame game(x);
         ASSERT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
-        game.process->signal(sig);
-        int code = -1;
-        ASSERT_TRUE(game.process->wait_exit(kPatience, code)) << strsignal(sig);
-        EXPECT_EQ(code, 0) << strsignal(sig);
-        EXPECT_TRUE(
-            xdriver::wait_until([&] { return xdriver::find_window(x.display(), "morvaltrek") == 0; }, kPatience));
+        expect_signal_ends_game(game, sig);
     }
 }
 
