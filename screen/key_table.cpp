@@ -30,6 +30,21 @@ const ExtendedCodes& extended_codes(NamedKey key) { return kCodes[static_cast<in
 
 bool is_keypad(NamedKey key) { return key >= NamedKey::pad_7 && key < NamedKey::count; }
 
+uint16_t control_key(ControlKey key, bool ctrl, bool shift) {
+    switch (key) {
+        case ControlKey::enter: return ctrl ? 10 : 13;
+        case ControlKey::escape: return 27;
+        case ControlKey::backspace: return ctrl ? 127 : 8;
+        case ControlKey::tab: return shift ? (kExtended | 15) : 9;
+    }
+    return 0;
+}
+
+uint16_t ctrl_letter(char32_t letter) {
+    if (letter >= 'A' && letter <= 'Z') letter += 'a' - 'A';
+    return letter >= 'a' && letter <= 'z' ? static_cast<uint16_t>(letter - 'a' + 1) : 0;
+}
+
 uint16_t extended_key(NamedKey key, bool ctrl, bool shift) {
     const ExtendedCodes& c = extended_codes(key);
     const uint8_t code = ctrl ? c.ctrl : shift ? c.shift : c.plain;

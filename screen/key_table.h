@@ -50,6 +50,15 @@ struct ExtendedCodes {
     uint8_t plain, shift, ctrl;  // 0: nothing
 };
 
+// The keys whose codes are characters though they type no text: Enter, Escape, Backspace, Tab.
+enum class ControlKey : uint8_t { enter, escape, backspace, tab };
+
+// The key code of a control key as Ctrl and Shift make it: Ctrl+Enter 10, Ctrl+Backspace 127,
+// Shift+Tab the extended 15.
+uint16_t control_key(ControlKey key, bool ctrl, bool shift);
+// Ctrl with a letter (either case): its control code, 1 for A to 26 for Z; 0 for any other key.
+uint16_t ctrl_letter(char32_t letter);
+
 // The codes of a named key: Ctrl first, then Shift, then plain. F10 gives nothing, as on the PC.
 const ExtendedCodes& extended_codes(NamedKey key);
 // Whether the key is on the keypad (its press types a digit or point with Num Lock on).

@@ -55,17 +55,17 @@ uint16_t key_from_press(const SDL_KeyboardEvent& key) {
     // Alt swallows every key that has no text of its own. AltGr, which SDL reports as right Alt,
     // only matters for its characters, which come as text.
     if (mod & KMOD_ALT) return 0;
+    const bool ctrl = (mod & KMOD_CTRL) != 0, shift = (mod & KMOD_SHIFT) != 0;
     switch (key.keysym.sym) {
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return (mod & KMOD_CTRL) ? 10 : 13;
-        case SDLK_ESCAPE: return 27;
-        case SDLK_BACKSPACE: return (mod & KMOD_CTRL) ? 127 : 8;
-        case SDLK_TAB: return (mod & KMOD_SHIFT) ? (kExtended | 15) : 9;
+        case SDLK_KP_ENTER: return control_key(ControlKey::enter, ctrl, shift);
+        case SDLK_ESCAPE: return control_key(ControlKey::escape, ctrl, shift);
+        case SDLK_BACKSPACE: return control_key(ControlKey::backspace, ctrl, shift);
+        case SDLK_TAB: return control_key(ControlKey::tab, ctrl, shift);
         default: break;
     }
-    if ((mod & KMOD_CTRL) && key.keysym.sym >= SDLK_a && key.keysym.sym <= SDLK_z)
-        return static_cast<uint16_t>(key.keysym.sym - SDLK_a + 1);
-    const bool ctrl = (mod & KMOD_CTRL) != 0, shift = (mod & KMOD_SHIFT) != 0;
+    // SDL's key codes of the letters are the letters themselves.
+    if (ctrl && key.keysym.sym >= SDLK_a && key.keysym.sym <= SDLK_z) return ctrl_letter(char32_t(key.keysym.sym));
     // A keypad key that types its digit (Num Lock on, or off with Shift) queues it from its text,
     // so the press itself must queue nothing: one press, one key.
     const bool digits = ((mod & KMOD_NUM) != 0) != shift;

@@ -72,13 +72,13 @@ std::vector<uint16_t> keys_from_web_press(std::string_view code, std::string_vie
     // as Ctrl and Alt together, so Ctrl counts only without it.
     if ((modifiers & kWebAlt) && !(modifiers & kWebAltGraph)) return {};
     const bool control = ctrl && !(modifiers & kWebAltGraph);
-    if (code == "Enter" || code == "NumpadEnter") return {uint16_t(control ? 10 : 13)};
-    if (code == "Escape") return {27};
-    if (code == "Backspace") return {uint16_t(control ? 127 : 8)};
-    if (code == "Tab") return {uint16_t(shift ? (kExtended | 15) : 9)};
+    if (code == "Enter" || code == "NumpadEnter") return {control_key(ControlKey::enter, control, shift)};
+    if (code == "Escape") return {control_key(ControlKey::escape, control, shift)};
+    if (code == "Backspace") return {control_key(ControlKey::backspace, control, shift)};
+    if (code == "Tab") return {control_key(ControlKey::tab, control, shift)};
     const int typed = one_character(key);
-    if (control && ((typed >= 'a' && typed <= 'z') || (typed >= 'A' && typed <= 'Z')))
-        return {uint16_t((typed | 0x20) - 'a' + 1)};
+    if (control && typed > 0)
+        if (const uint16_t letter = ctrl_letter(char32_t(typed))) return {letter};
     for (const DomKey& entry : kDomKeys) {
         if (entry.code != code) continue;
         // A keypad key that types its digit (Num Lock on, or off with Shift) says so in its key value.
