@@ -24,17 +24,20 @@ test:
 # UndefinedBehaviorSanitizer; then the tests of the two threads and the real program with
 # ThreadSanitizer. Any report fails the run. The end-to-end driver itself stays uninstrumented
 # (from the plain build): it plans rails against the clock. Each end-to-end test runs under
-# ctest with its own timeout.
+# ctest with its own timeout. One test runs the game as another user, who may not reach into this
+# checkout (a clone in a private folder), so LeakSanitizer's suppressions are copied to where
+# every user can read them.
 sanitize:
 	@scripts/setup.sh test
 	@$(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=ON -DMORVALTREK_WERROR=ON)
 	@cmake --build $(BUILD) -j $(JOBS) --target e2e_tests
 	@$(call CONFIGURE,build-asan,RelWithDebInfo,-DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" -DMORVALTREK_WERROR=ON)
 	@cmake --build build-asan -j $(JOBS) --target unit_tests morvaltrek
-	LSAN_OPTIONS=suppressions=$(SAN)/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --test-dir build-asan --output-on-failure -E '^e2e'
-	LSAN_OPTIONS=suppressions=$(SAN)/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
-		MORVALTREK_PROGRAM=$(CURDIR)/build-asan/morvaltrek ctest --test-dir $(BUILD) -L e2e --output-on-failure
+	supp=$$(mktemp -d)/lsan.supp && chmod 755 $$(dirname $$supp) && install -m 644 $(SAN)/lsan.supp $$supp && \
+	export LSAN_OPTIONS=suppressions=$$supp UBSAN_OPTIONS=print_stacktrace=1 && \
+	ctest --test-dir build-asan --output-on-failure -E '^e2e' && \
+	MORVALTREK_PROGRAM=$(CURDIR)/build-asan/morvaltrek ctest --test-dir $(BUILD) -L e2e --output-on-failure; \
+	status=$$?; rm -r $$(dirname $$supp); exit $$status
 	@$(call CONFIGURE,build-tsan,RelWithDebInfo,-DCMAKE_CXX_FLAGS=-fsanitize=thread -DMORVALTREK_WERROR=ON)
 	@cmake --build build-tsan -j $(JOBS) --target unit_tests morvaltrek
 	build-tsan/tests/unit_tests --gtest_filter='Threads*:KeyQueue*'
