@@ -16,3 +16,10 @@ extern "C" int fsetxattr(int, const char*, const void*, size_t, int) {
     errno = ENOTSUP;
     return -1;
 }
+
+extern "C" ssize_t flistxattr(int, char*, size_t) { return 0; }
+
+extern "C" int fremovexattr(int, const char*) {
+    errno = ENOTSUP;
+    return -1;
+}

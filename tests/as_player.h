@@ -25,6 +25,22 @@ struct Player {
 // Only root can make files of several users and then become each of them.
 inline bool can_become_players() { return geteuid() == 0; }
 
+// The players of the file tests. Anna and Ben both belong to the group "players"; root is there
+// for the player who once ran the game with sudo.
+constexpr gid_t kPlayers = 65530;
+inline const Player kAnna{65534, 65534, {65534, kPlayers}};
+inline const Player kBen{65533, 65533, {65533, kPlayers}};
+inline const Player kRoot{0, 0, {0}};
+
+// Who owns a file or folder, and its mode.
+struct Owned {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+};
+
+inline bool place(const char* path, Owned o) { return chown(path, o.uid, o.gid) == 0 && chmod(path, o.mode) == 0; }
+
 namespace as_player_detail {
 
 constexpr int kCannotBecome = 121;
@@ -43,18 +59,28 @@ inline int outcome(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) 
 
 }  // namespace as_player_detail
 
-// Runs `work` as the player in a child and returns its exit code: work's result, or 121 when the
-// player could not be become, or minus the signal that ended the child.
-inline int run_as(const Player& player, const std::function<int()>& work) {
+// Starts `work` in a child, as the player when one is given (else as the test itself), and
+// returns the child's process id without waiting for it.
+inline pid_t start_as(const Player* player, const std::function<int()>& work) {
     const pid_t child = fork();
-    if (child < 0) return -1;
     if (child == 0) {
-        as_player_detail::become(player);
+        if (player) as_player_detail::become(*player);
         _exit(work());
     }
+    return child;
+}
+
+// Waits for a child of start_as: work's result, or 121 when the player could not be become, or
+// minus the signal that ended the child.
+inline int wait_for_child(pid_t child) {
     int status = 0;
-    waitpid(child, &status, 0);
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
     return as_player_detail::outcome(status);
+}
+
+// Runs `work` as the player in a child and returns its exit code, as wait_for_child says.
+inline int run_as(const Player& player, const std::function<int()>& work) {
+    return wait_for_child(start_as(&player, work));
 }
 
 enum class Stop { killed, finished, untraceable };

@@ -70,6 +70,7 @@ TEST_F(HighScoreTest, NoFileReadsAsZero) {
     EXPECT_EQ(folder.listing(), "");
 }
 
+// With no file there is no record yet, so every score is saved, the lowest included.
 TEST_F(HighScoreTest, WritesTheScoreAndCrLfAndReadsEveryValueBack) {
     struct Case {
         int32_t score;
@@ -78,19 +79,47 @@ TEST_F(HighScoreTest, WritesTheScoreAndCrLfAndReadsEveryValueBack) {
     const Case cases[] = {
         {42, "42\r\n"}, {-5, "-5\r\n"}, {0, "0\r\n"}, {INT32_MAX, "2147483647\r\n"}, {INT32_MIN, "-2147483648\r\n"}};
     for (const Case& c : cases) {
+        TempFolder here;
         save_high_score(c.score);
         game::close_high_score_file();
         EXPECT_EQ(TempFolder::read("highscore"), c.bytes);
         EXPECT_EQ(load_high_score(), c.score);
+        EXPECT_EQ(here.listing(), "highscore");  // no temporary file left behind
     }
-    EXPECT_EQ(folder.listing(), "highscore");  // no temporary file left behind
 }
 
 TEST_F(HighScoreTest, ASaveReplacesTheWholeOldLine) {
-    TempFolder::write("highscore", "1234567890\r\n");
+    TempFolder::write("highscore", "-1234567890\r\n");
     save_high_score(5);
     game::close_high_score_file();
     EXPECT_EQ(TempFolder::read("highscore"), "5\r\n");
+}
+
+// Another game may have saved since this one loaded the high score: the file keeps the higher
+// score, whichever game saves last. An equal score writes nothing either.
+TEST_F(HighScoreTest, OnlyAHigherScoreReplacesTheStoredOne) {
+    struct Case {
+        std::string stored;
+        int32_t score;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"500\r\n", 300, "500\r\n"},
+        {"500\r\n", 500, "500\r\n"},
+        {"500\r\n", 501, "501\r\n"},
+        {"-7\r\n", -8, "-7\r\n"},
+        {"-7\r\n", -6, "-6\r\n"},
+        {"abc\r\n", -1, "abc\r\n"},  // a damaged record reads as 0, as the level header shows it
+        {"abc\r\n", 1, "1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored + " then " + std::to_string(c.score));
+        TempFolder::write("highscore", c.stored);
+        save_high_score(c.score);
+        game::close_high_score_file();
+        EXPECT_EQ(TempFolder::read("highscore"), c.after);
+        EXPECT_EQ(folder.listing(), "highscore");
+    }
 }
 
 TEST_F(HighScoreTest, AFileNamedInOtherLetterCaseIsTheSameFile) {
@@ -154,48 +183,78 @@ TEST_F(HighScoreTest, AProcessKilledBetweenSaveAndCloseLeavesAWholeLine) {
 
 TEST_F(HighScoreTest, InAFolderThatTakesNoNewFileTheFileIsRewrittenInPlace) {
     // Root may create files anywhere, so the folder's rule is tried as an ordinary user.
+    if (!can_become_players()) GTEST_SKIP() << "needs root to hand the folder to a player";
     TempFolder::write("highscore", "7\r\n");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (getuid() == 0) {
-            if (chown(".", 65534, 65534) != 0 || chown("highscore", 65534, 65534) != 0) _exit(2);
-            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-        }
-        if (chmod(".", 0555) != 0) _exit(2);
-        save_high_score(8);
-        game::close_high_score_file();
-        chmod(".", 0755);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(place("highscore", {kAnna.uid, kAnna.gid, 0644}));
+    ASSERT_TRUE(place(".", {kAnna.uid, kAnna.gid, 0555}));
+    EXPECT_EQ(run_as(kAnna, [] {
+                  save_high_score(8);
+                  game::close_high_score_file();
+                  return 0;
+              }),
+              0);
     EXPECT_EQ(TempFolder::read("highscore"), "8\r\n");
     EXPECT_EQ(folder.listing(), "highscore");
 }
 
-// Shared, linked and protected files, saved by ordinary players. Anna and Ben both belong to the
-// group "players"; root is there for the player who once ran the game with sudo.
+// Whatever else bears the name is read as no file at once, and left as it is: a pipe that no one
+// writes, a device that never ends, a folder. A huge file is read only as far as its first field
+// can go. Each read runs in a child with an alarm, so a read that hangs fails the test.
+TEST_F(HighScoreTest, OnlyTheStartOfARegularFileIsRead) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        int32_t value;
+        bool regular;
+    };
+    const auto huge = [](const std::string& start) {
+        TempFolder::write("highscore", start);
+        std::filesystem::resize_file("highscore", uintmax_t{1} << 30);  // sparse: no disk is used
+    };
+    const Case cases[] = {
+        {"a link to /dev/zero", [] { std::filesystem::create_symlink("/dev/zero", "highscore"); }, 0, false},
+        {"a pipe", [] { mkfifo("highscore", 0666); }, 0, false},
+        {"a folder", [] { std::filesystem::create_directory("highscore"); }, 0, false},
+        {"a 1 GiB file of zero bytes", [&] { huge(""); }, 0, true},
+        {"a 1 GiB file with a number and no line end", [&] { huge("4711"); }, 4711, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder here;
+        c.make();
+        const int32_t expected = c.value;
+        const int code = wait_for_child(start_as(nullptr, [expected] {
+            alarm(20);
+            return load_high_score() == expected ? 0 : 1;
+        }));
+        EXPECT_EQ(code, 0) << (code == -SIGALRM ? "the read hung" : "a wrong value");
+        // A save leaves them as they are: no score goes into a pipe, a device or a folder.
+        if (!c.regular) {
+            const auto before = std::filesystem::symlink_status("highscore").type();
+            const int saved = wait_for_child(start_as(nullptr, [] {
+                alarm(20);
+                save_high_score(12);
+                game::close_high_score_file();
+                return 0;
+            }));
+            EXPECT_EQ(saved, 0);
+            EXPECT_EQ(here.listing(), "highscore");
+            EXPECT_EQ(std::filesystem::symlink_status("highscore").type(), before);
+        }
+    }
+}
+
+// Shared, linked and protected files, saved by ordinary players.
 namespace {
 
-constexpr gid_t kPlayers = 65530;
-const Player kAnna{65534, 65534, {65534, kPlayers}};
-const Player kBen{65533, 65533, {65533, kPlayers}};
-const Player kRoot{0, 0, {0}};
-constexpr uid_t A = 65534, B = 65533;
+constexpr uid_t A = 65534, B = 65533;  // Anna and Ben
 constexpr gid_t S = kPlayers;
 
-const std::string kOldLine = "1234567890\r\n";  // longer than the new line, so a rest would show
+// Lower than the new score, so the save goes through, and longer than the new line, so that a
+// rest of it would show.
+const std::string kOldLine = "-123456789\r\n";
 constexpr int32_t kNewScore = 77;
 const std::string kNewLine = "77\r\n";
-
-struct Owned {
-    uid_t uid;
-    gid_t gid;
-    mode_t mode;
-};
 
 // How the name "highscore" in the working folder leads to the file.
 enum class Way {
@@ -212,7 +271,8 @@ struct SaveCase {
     const char* file;  // the file's name there, or nullptr for none (with direct)
     Owned owned;       // the file's owner, group and mode
     Way way;
-    Owned shared;  // the folder shared/ that the links lead into
+    uid_t link_owner;  // who made the link (symbolic and dangling)
+    Owned shared;      // the folder shared/ that the links lead into
     bool acl;      // the file carries an access list that lets Ben write it as well
     Player saver;
     bool saved;           // the new line is in the file afterwards; else it is as it was
@@ -222,46 +282,65 @@ struct SaveCase {
 const SaveCase kSaveCases[] = {
     // clang-format off
     // {name,
-    //  working folder, file name, file, way, shared folder, access list, saver, saved, listing}
+    //  working folder, file name, file, way, link's owner, shared folder, access list, saver, saved, listing}
     {"the player's own file",
-     {A, A, 0755}, "highscore", {A, A, 0644}, direct, {}, false, kAnna, true, "highscore"},
+     {A, A, 0755}, "highscore", {A, A, 0644}, direct, 0, {}, false, kAnna, true, "highscore"},
     {"no file yet",
-     {A, A, 0755}, nullptr, {}, direct, {}, false, kAnna, true, "highscore"},
+     {A, A, 0755}, nullptr, {}, direct, 0, {}, false, kAnna, true, "highscore"},
     {"the player's own file in the players' group",
-     {A, S, 0775}, "highscore", {A, S, 0660}, direct, {}, false, kAnna, true, "highscore"},
+     {A, S, 0775}, "highscore", {A, S, 0660}, direct, 0, {}, false, kAnna, true, "highscore"},
     {"Ben's file, writable to the group",
-     {B, S, 0775}, "highscore", {B, S, 0664}, direct, {}, false, kAnna, true, "highscore"},
+     {B, S, 0775}, "highscore", {B, S, 0664}, direct, 0, {}, false, kAnna, true, "highscore"},
     {"Ben's file, writable to the group alone",
-     {B, S, 0775}, "highscore", {B, S, 0464}, direct, {}, false, kAnna, true, "highscore"},
+     {B, S, 0775}, "highscore", {B, S, 0464}, direct, 0, {}, false, kAnna, true, "highscore"},
     {"Ben's file in a sticky folder",
-     {0, 0, 01777}, "highscore", {B, S, 0664}, direct, {}, false, kAnna, true, "highscore"},
+     {0, 0, 01777}, "highscore", {B, S, 0664}, direct, 0, {}, false, kAnna, true, "highscore"},
     {"Ben's \"Highscore\" made by hand",
-     {B, S, 0775}, "Highscore", {B, S, 0664}, direct, {}, false, kAnna, true, "Highscore"},
+     {B, S, 0775}, "Highscore", {B, S, 0664}, direct, 0, {}, false, kAnna, true, "Highscore"},
     {"root saves the player's file",
-     {A, A, 0755}, "highscore", {A, A, 0644}, direct, {}, false, kRoot, true, "highscore"},
+     {A, A, 0755}, "highscore", {A, A, 0644}, direct, 0, {}, false, kRoot, true, "highscore"},
     {"a folder that takes no new file",
-     {A, A, 0555}, "highscore", {A, A, 0644}, direct, {}, false, kAnna, true, "highscore"},
+     {A, A, 0555}, "highscore", {A, A, 0644}, direct, 0, {}, false, kAnna, true, "highscore"},
     {"an access list lets Ben write too",
-     {A, A, 0755}, "highscore", {A, A, 0664}, direct, {}, true, kAnna, true, "highscore"},
+     {A, A, 0755}, "highscore", {A, A, 0664}, direct, 0, {}, true, kAnna, true, "highscore"},
     {"a link to Ben's file in a shared folder",
-     {A, A, 0755}, nullptr, {B, S, 0664}, symbolic, {B, S, 0775}, false, kAnna, true, "highscore shared"},
+     {A, A, 0755}, nullptr, {B, S, 0664}, symbolic, 0, {B, S, 0775}, false, kAnna, true, "highscore shared"},
     {"a link into a folder that takes no new file",
-     {A, A, 0755}, nullptr, {A, A, 0644}, symbolic, {A, A, 0555}, false, kAnna, true, "highscore shared"},
+     {A, A, 0755}, nullptr, {A, A, 0644}, symbolic, 0, {A, A, 0555}, false, kAnna, true, "highscore shared"},
     {"a link to a file not there yet",
-     {A, A, 0755}, nullptr, {}, dangling, {A, A, 0755}, false, kAnna, true, "highscore shared"},
+     {A, A, 0755}, nullptr, {}, dangling, 0, {A, A, 0755}, false, kAnna, true, "highscore shared"},
     {"a second name of a file",
-     {A, A, 0755}, nullptr, {A, A, 0644}, hard, {A, A, 0755}, false, kAnna, true, "highscore shared"},
+     {A, A, 0755}, nullptr, {A, A, 0644}, hard, 0, {A, A, 0755}, false, kAnna, true, "highscore shared"},
     // Files the player really can't write are left alone, and nothing is made beside them.
     {"the player's own read-only file",
-     {A, A, 0755}, "highscore", {A, A, 0444}, direct, {}, false, kAnna, false, "highscore"},
+     {A, A, 0755}, "highscore", {A, A, 0444}, direct, 0, {}, false, kAnna, false, "highscore"},
     {"the owner's bits forbid what the group's allow",
-     {A, S, 0775}, "highscore", {A, S, 0464}, direct, {}, false, kAnna, false, "highscore"},
+     {A, S, 0775}, "highscore", {A, S, 0464}, direct, 0, {}, false, kAnna, false, "highscore"},
     {"Ben's file, not writable to the group",
-     {B, S, 0775}, "highscore", {B, S, 0644}, direct, {}, false, kAnna, false, "highscore"},
+     {B, S, 0775}, "highscore", {B, S, 0644}, direct, 0, {}, false, kAnna, false, "highscore"},
     {"root and a file writable to no one",
-     {A, A, 0755}, "highscore", {A, A, 0444}, direct, {}, false, kRoot, false, "highscore"},
+     {A, A, 0755}, "highscore", {A, A, 0444}, direct, 0, {}, false, kRoot, false, "highscore"},
     {"no file, and a folder that takes no new file",
-     {A, A, 0555}, nullptr, {}, direct, {}, false, kAnna, false, ""},
+     {A, A, 0555}, nullptr, {}, direct, 0, {}, false, kAnna, false, ""},
+    // Links are followed by the kernel's rule for shared folders (a sticky one, or one a group
+    // may write): only a link the player or the folder's owner owns. Another user's link is not,
+    // whether it leads to a file of the player's or to one not there yet.
+    {"another user's link in a sticky folder",
+     {0, 0, 01777}, nullptr, {A, A, 0644}, symbolic, B, {A, A, 0755}, false, kAnna, false, "highscore shared"},
+    {"another user's link to a file not there yet, in a sticky folder",
+     {0, 0, 01777}, nullptr, {}, dangling, B, {A, A, 0755}, false, kAnna, false, "highscore shared"},
+    {"root and another user's link in a sticky folder",
+     {0, 0, 01777}, nullptr, {0, 0, 0644}, symbolic, B, {0, 0, 0755}, false, kRoot, false, "highscore shared"},
+    {"root and another user's link to a file not there yet",
+     {0, 0, 01777}, nullptr, {}, dangling, B, {0, 0, 0755}, false, kRoot, false, "highscore shared"},
+    {"Ben's link in the players' folder",
+     {0, S, 0775}, nullptr, {A, A, 0644}, symbolic, B, {A, A, 0755}, false, kAnna, false, "highscore shared"},
+    {"the player's own link in a sticky folder",
+     {0, 0, 01777}, nullptr, {A, A, 0644}, symbolic, A, {A, A, 0755}, false, kAnna, true, "highscore shared"},
+    {"the folder owner's link in a sticky folder",
+     {0, 0, 01777}, nullptr, {A, A, 0644}, symbolic, 0, {A, A, 0755}, false, kAnna, true, "highscore shared"},
+    {"the player's own link in their own folder",
+     {A, A, 0755}, nullptr, {A, A, 0644}, symbolic, A, {A, A, 0755}, false, kAnna, true, "highscore shared"},
     // clang-format on
 };
 
@@ -290,8 +369,6 @@ std::string file_path(const SaveCase& s) {
     return s.file ? s.file : "highscore";
 }
 
-bool place(const char* path, Owned o) { return chown(path, o.uid, o.gid) == 0 && chmod(path, o.mode) == 0; }
-
 // Builds the setup in the (empty, root-owned) working folder.
 ::testing::AssertionResult prepare(const SaveCase& s) {
     if (s.way != direct) {
@@ -299,6 +376,8 @@ bool place(const char* path, Owned o) { return chown(path, o.uid, o.gid) == 0 &&
         if (s.way != dangling) TempFolder::write("shared/highscore", kOldLine);
         if (s.way == hard) std::filesystem::create_hard_link("shared/highscore", "highscore");
         else std::filesystem::create_symlink("shared/highscore", "highscore");
+        if ((s.way == symbolic || s.way == dangling) && lchown("highscore", s.link_owner, s.link_owner) != 0)
+            return ::testing::AssertionFailure() << "link";
         if (s.way != dangling && !place("shared/highscore", s.owned)) return ::testing::AssertionFailure() << "file";
         if (!place("shared", s.shared)) return ::testing::AssertionFailure() << "shared folder";
     } else if (s.file) {
@@ -362,7 +441,7 @@ TEST_F(HighScoreTest, SharedLinkedAndProtectedFiles) {
         }
         EXPECT_EQ(here.listing(), s.listing);
         if (s.way != direct) {
-            EXPECT_EQ(TempFolder::listing_of("shared"), "highscore");
+            EXPECT_EQ(TempFolder::listing_of("shared"), s.way == dangling && !s.saved ? "" : "highscore");
         }
     }
 }
@@ -398,8 +477,8 @@ TEST_F(HighScoreTest, AKillBetweenAnyTwoSystemCallsOfASaveLeavesAWholeLine) {
                 const std::string line = first_line(TempFolder::read(path));
                 EXPECT_TRUE(line == kOldLine || line == kNewLine) << testing::PrintToString(line);
             }
-            ASSERT_EQ(run_as(s.saver, [] { return save_and_close(5); }), 0);
-            EXPECT_EQ(TempFolder::read(path), "5\r\n");
+            ASSERT_EQ(run_as(s.saver, [] { return save_and_close(kNewScore + 1); }), 0);
+            EXPECT_EQ(TempFolder::read(path), std::to_string(kNewScore + 1) + "\r\n");
             EXPECT_EQ(here.listing(), s.listing);
             if (s.way != direct) {
                 EXPECT_EQ(TempFolder::listing_of("shared"), "highscore");
@@ -409,26 +488,33 @@ TEST_F(HighScoreTest, AKillBetweenAnyTwoSystemCallsOfASaveLeavesAWholeLine) {
     }
 }
 
-// A temporary file left by a killed save is cleared by the next one; one that another game is
-// still writing is not, and neither is anything that only looks a little like one.
-TEST_F(HighScoreTest, ClearsAStaleTemporaryFileOfItsOwnAndNothingElse) {
+// A save's new file is named ".highscore-save-<process>-<8 hex digits>". One left by a killed
+// save is cleared by the next save; one that another game holds locked is not, and neither is
+// anything else, however much it looks like one: a player's own files stay.
+TEST_F(HighScoreTest, ClearsAStaleNewFileOfItsOwnAndNothingElse) {
     TempFolder::write("highscore", "3\r\n");
-    TempFolder::write(".highscore-save-Ab3dE9", "4\r\n");  // stale: nobody holds it
-    TempFolder::write(".highscore-save-Zz0yY1", "5\r\n");  // another game is writing it
-    const int busy = open(".highscore-save-Zz0yY1", O_RDONLY);
+    TempFolder::write(".highscore-save-4242-0a1b2c3d", "4\r\n");  // stale: nobody holds it
+    TempFolder::write(".highscore-save-4243-deadbeef", "5\r\n");  // another game is writing it
+    const int busy = open(".highscore-save-4243-deadbeef", O_RDONLY);
     ASSERT_GE(busy, 0);
     ASSERT_EQ(flock(busy, LOCK_EX), 0);
-    TempFolder::write(".highscore-save-notes", "mine\r\n");              // not the game's pattern
-    TempFolder::write(".highscore-save-big123", std::string(100, '1'));  // longer than any line
-    TempFolder::write("highscore.Qx81pL", "6\r\n");                      // could be anyone's
-    std::filesystem::create_directory(".highscore-save-dir999");
-    std::filesystem::create_symlink("highscore", ".highscore-save-lnk000");
+    TempFolder::write(".highscore-save-backup", "999999\r\n");         // the player's own copy
+    TempFolder::write(".highscore-save-Ab3dE9", "6\r\n");              // not the save's shape
+    TempFolder::write(".highscore-save-42-0A1B2C3D", "6\r\n");         // upper-case digits
+    TempFolder::write(".highscore-save-42-0a1b2c3", "6\r\n");          // one digit short
+    TempFolder::write(".highscore-save--0a1b2c3d", "6\r\n");           // no process
+    TempFolder::write(".highscore-save-77-00000000", std::string(100, '1'));  // longer than a line
+    TempFolder::write("highscore.Qx81pL", "6\r\n");                    // could be anyone's
+    std::filesystem::create_directory(".highscore-save-5-0000000d");
+    std::filesystem::create_symlink("highscore", ".highscore-save-6-0000000e");
 
     save_high_score(9);
     game::close_high_score_file();
     EXPECT_EQ(TempFolder::read("highscore"), "9\r\n");
     EXPECT_EQ(folder.listing(),
-              ".highscore-save-Zz0yY1 .highscore-save-big123 .highscore-save-dir999 .highscore-save-lnk000 "
-              ".highscore-save-notes highscore highscore.Qx81pL");
+              ".highscore-save--0a1b2c3d .highscore-save-42-0A1B2C3D .highscore-save-42-0a1b2c3 "
+              ".highscore-save-4243-deadbeef .highscore-save-5-0000000d .highscore-save-6-0000000e "
+              ".highscore-save-77-00000000 .highscore-save-Ab3dE9 .highscore-save-backup highscore highscore.Qx81pL");
+    EXPECT_EQ(TempFolder::read(".highscore-save-backup"), "999999\r\n");
     close(busy);
 }

@@ -1,0 +1,73 @@
+// score_file.h -- the file system's part of the high score: read the file's start, save a line.
+//
+// The game's rules (the first field, only a higher score is saved) live in highscore.cpp. What
+// this header declares is the system's work, done once per platform in a file of its own
+// (score_file_posix.cpp): find the file, lock it against other games, write it so that a crash
+// leaves a whole line, and refuse what another user may have planted under its name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace game {
+
+// How a save ended. Every result but `saved` left the file as it was.
+enum class SaveResult {
+    saved,         // the new line is in the file and on the disk
+    not_higher,    // the file holds this score or a higher one already (another game saved it)
+    no_new_file,   // there is no file, and the folder takes no new one
+    not_writable,  // the player may not write the file, or it grants writing to no one
+    not_regular,   // the name belongs to a directory, a pipe, a device
+    link_refused,  // a link in a shared folder that neither the player nor the folder's owner owns
+    busy,          // another game held the file locked for seconds
+    failed,        // the system reported an error at `step`
+};
+
+// The steps of a save where the system can fail, and where a test can stop a save.
+enum class SaveStep {
+    none,
+    wait_for_lock,   // another game holds the lock (only a test's stop, never a failure)
+    locked,          // the locks are held and the stored score is about to be read
+    anonymous_temp,  // the new file made without a name (a test's failure here means: can't)
+    make_temp,       // the new file made under its name
+    keep_access,     // the old file's owner, group, mode and access list given to the new one
+    write_temp,      // the line into it
+    sync_temp,       // flushed to the disk
+    rename,          // put in the old one's place
+    sync_folder,     // the folder's entry flushed
+    write_in_place,  // the line over the old one
+    cut,             // the file cut to the line's length
+    sync_in_place,   // flushed to the disk
+};
+
+struct SaveReport {
+    SaveResult result = SaveResult::saved;
+    SaveStep step = SaveStep::none;  // where it failed; with `saved`, a late step that failed
+    int error = 0;                   // the system's error number, when there is one
+    int32_t stored = 0;              // with not_higher: the score in the file
+    std::string name;                // the file's name in the working folder
+};
+
+// How much of the file is ever read: the first field is a few dozen characters at most, and a
+// huge file (or one that never ends) must not hold the game up.
+constexpr size_t kScoreFileStart = 4096;
+
+// The first bytes of the high-score file, kScoreFileStart at most. Empty when there is no such
+// file, when the name is anything but a regular file, or a link that is not followed.
+std::string read_score_file();
+
+// Saves the score's line when it beats the one stored, under the lock every game takes. The line
+// is on the disk when this returns.
+SaveReport save_score_file(int32_t score);
+
+// Lets go of the file a save kept open.
+void close_score_file();
+
+// For the tests: called at every step of a save; returns 0 to go on, or an error number that the
+// step then fails with, as a failing disk would. A hook may also wait, to hold a save at a step.
+using SaveHook = std::function<int(SaveStep)>;
+void set_save_hook(SaveHook hook);
+
+}  // namespace game
