@@ -2,7 +2,8 @@
 //
 // Every input is parsed and compared with a model of the first-line rule. A sample of them is
 // also written as a real file and read back through load_high_score, and a sample of those is
-// saved over and read back again; the file work runs in a private folder made at start-up.
+// saved over (written only when higher) and read back again; the file work runs in a private
+// folder made at start-up.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -151,9 +152,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FileResults r = run_in_folder(content, hash % 64 == 0, value);
     FUZZ_CHECK(r.loaded == parsed);
     if (r.saved) {
-        FUZZ_CHECK(r.reloaded == r.saved_value);
-        FUZZ_CHECK(r.saved_bytes == std::to_string(r.saved_value) + "\r\n");
-        FUZZ_CHECK(r.names == "highscore");  // the temporary file of the save is gone
+        // Only a higher score replaces the record; a lower or equal one leaves the file as it was.
+        if (r.saved_value > parsed) {
+            FUZZ_CHECK(r.reloaded == r.saved_value);
+            FUZZ_CHECK(r.saved_bytes == std::to_string(r.saved_value) + "\r\n");
+        } else {
+            FUZZ_CHECK(r.reloaded == parsed);
+            FUZZ_CHECK(r.saved_bytes == content);
+        }
+        FUZZ_CHECK(r.names == "highscore");  // the new file of the save is gone
     }
     return 0;
 }
