@@ -119,9 +119,18 @@ std::string file_name(int folder) {
 // everybody may write. A link there is followed only when the player or the folder's owner owns
 // it, which is the kernel's own rule for sticky world-writable folders (fs.protected_symlinks),
 // applied here whether the machine has it switched on or not, and to shared folders of a group.
+bool shared(const struct stat& folder) { return folder.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH); }
+
 bool may_follow(const struct stat& folder, const struct stat& link) {
-    const bool shared = folder.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH);
-    return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+    return !shared(folder) || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+// A second name of a file is a link too, and who made it can't be told. Where the kernel lets
+// anyone link anyone's file (fs.protected_hardlinks off), another user could name the player's
+// own file "highscore" in a shared folder; so there such a file is written only when it belongs
+// to the folder's owner.
+bool may_write_second_name(const struct stat& folder, const struct stat& file) {
+    return file.st_nlink <= 1 || !shared(folder) || file.st_uid == folder.st_uid;
 }
 
 // The high-score file as one save or load found it.
@@ -234,6 +243,9 @@ Lookup find_score_file(int work, int mode, Found& f) {
     // A file that grants writing to no one is left alone, even by root, who could write it anyway:
     // its owner protected it.
     if (saving && !(f.info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return refuse(f, refused(SaveResult::not_writable));
+    struct stat folder {};
+    if (saving && !link && (::fstatat(work, ".", &folder, 0) != 0 || !may_write_second_name(folder, f.info)))
+        return refuse(f, refused(SaveResult::link_refused));
     return Lookup::found;
 }
 

@@ -333,6 +333,8 @@ const SaveCase kSaveCases[] = {
      {0, 0, 01777}, nullptr, {0, 0, 0644}, symbolic, B, {0, 0, 0755}, false, kRoot, false, "highscore shared"},
     {"root and another user's link to a file not there yet",
      {0, 0, 01777}, nullptr, {}, dangling, B, {0, 0, 0755}, false, kRoot, false, "highscore shared"},
+    {"a second name of the player's file, made by someone else in a sticky folder",
+     {0, 0, 01777}, nullptr, {A, A, 0644}, hard, 0, {A, A, 0755}, false, kAnna, false, "highscore shared"},
     {"Ben's link in the players' folder",
      {0, S, 0775}, nullptr, {A, A, 0644}, symbolic, B, {A, A, 0755}, false, kAnna, false, "highscore shared"},
     {"the player's own link in a sticky folder",
@@ -436,7 +438,7 @@ TEST_F(HighScoreTest, SharedLinkedAndProtectedFiles) {
             EXPECT_TRUE(std::filesystem::is_symlink("highscore"));
         }
         if (s.way == hard) {
-            EXPECT_EQ(TempFolder::read("highscore"), kNewLine);
+            EXPECT_EQ(TempFolder::read("highscore"), s.saved ? kNewLine : kOldLine);
             EXPECT_EQ(std::filesystem::hard_link_count("highscore"), 2u);
         }
         EXPECT_EQ(here.listing(), s.listing);
