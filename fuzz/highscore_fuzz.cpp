@@ -114,8 +114,15 @@ FileResults run_in_folder(const std::string& content, bool save, int32_t value) 
     if (save) {
         r.saved = true;
         r.saved_value = value;
+        // A save of a score no higher than the stored one says so on standard error: not the
+        // fuzzer's business, so the line goes nowhere.
+        const int error_out = dup(STDERR_FILENO), nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        FUZZ_CHECK(error_out >= 0 && nowhere >= 0 && dup2(nowhere, STDERR_FILENO) >= 0);
         game::save_high_score(value);
         game::close_high_score_file();
+        FUZZ_CHECK(dup2(error_out, STDERR_FILENO) >= 0);
+        close(error_out);
+        close(nowhere);
         r.reloaded = game::load_high_score();
         r.saved_bytes = read_file("highscore");
         r.names = listing();
