@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -94,7 +93,7 @@ std::string reason(const SaveReport& r) {
     default:
         break;
     }
-    return std::string(what) + ": " + std::strerror(r.error);
+    return std::string(what) + ": " + error_text(r.error);
 }
 
 // A save that stands but had a late step fail, told as that step's failure.

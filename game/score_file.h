@@ -65,6 +65,9 @@ SaveReport save_score_file(int32_t score);
 // Lets go of the file a save kept open.
 void close_score_file();
 
+// What the system calls an error number of a SaveReport, in its own words.
+std::string error_text(int error);
+
 // For the tests: called at every step of a save; returns 0 to go on, or an error number that the
 // step then fails with, as a failing disk would. A hook may also wait, to hold a save at a step.
 using SaveHook = std::function<int(SaveStep)>;

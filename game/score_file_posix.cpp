@@ -566,6 +566,8 @@ SaveReport save_score_file(int32_t score) {
 
 void close_score_file() { g_open_file.reset(); }
 
+std::string error_text(int error) { return std::strerror(error); }
+
 void set_save_hook(SaveHook hook) { g_hook = std::move(hook); }
 
 }  // namespace game
