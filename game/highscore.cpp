@@ -114,7 +114,7 @@ int32_t parse_high_score(const std::string& content) {
 int32_t load_high_score() { return parse_high_score(read_score_file()); }
 
 std::string save_message(int32_t score, const SaveReport& report, const std::string& folder) {
-    const std::string file = (folder.empty() || folder.ends_with('/') ? folder : folder + "/") + report.name;
+    const std::string file = (std::filesystem::path(folder) / report.name).string();
     if (report.result == SaveResult::saved) {
         if (report.error == 0) return {};
         return "morvaltrek: Highscore " + std::to_string(score) + " gespeichert in " + file + ", aber: " +
