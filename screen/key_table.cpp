@@ -1,7 +1,7 @@
 // key_table.cpp -- the PC BIOS codes of the keys that type no character (see key_table.h).
 #include "screen/key_table.h"
 
-#include "screen/state.h"
+#include "screen/record.h"
 
 namespace screen {
 

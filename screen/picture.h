@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/input.h"
+#include "screen/mouse.h"
 #include "screen/screen.h"
 
 namespace screen {

@@ -9,11 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "screen/state.h"
+#include "screen/record.h"
 
 namespace screen {
-
-ScreenState g_screen;
 
 namespace {
 
@@ -101,11 +99,6 @@ void rasterise_locked(int x1, int y1, int x2, int y2, uint8_t colour) {
 }
 
 }  // namespace
-
-void mark_all_rows_locked() {
-    g_screen.row_changed.fill(true);
-    g_screen.any_row_changed = true;
-}
 
 void set_pixel(float x, float y, int32_t colour) {
     const int px = to_pixel(x), py = to_pixel(y);

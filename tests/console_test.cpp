@@ -1,7 +1,7 @@
 // console_test.cpp -- the text console: opaque cells, the cursor, wrapping, scrolling, numbers.
 #include "headless_fixture.h"
 #include "screen/font.h"
-#include "screen/state.h"
+#include "screen/record.h"
 
 using namespace screen;
 

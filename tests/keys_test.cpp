@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include "headless_fixture.h"
-#include "screen/sdl_keys.h"
-#include "screen/terminal_keys.h"
-#include "screen/web_keys.h"
+#include "screen/sdl/keys.h"
+#include "screen/terminal/keys.h"
+#include "screen/web/keys.h"
 
 using namespace screen;
 

@@ -1,6 +1,6 @@
 // surface_test.cpp -- the exact pixels of the surface's drawings and reads.
 #include "headless_fixture.h"
-#include "screen/state.h"
+#include "screen/record.h"
 
 using namespace screen;
 

@@ -9,7 +9,7 @@
 #include "headless_fixture.h"
 #include "screen/palette.h"
 #include "screen/picture.h"
-#include "screen/state.h"
+#include "screen/record.h"
 
 using namespace screen;
 

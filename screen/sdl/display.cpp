@@ -1,4 +1,4 @@
-// display_sdl.cpp -- the display's thread on SDL2: the window, the presentation and the events.
+// display.cpp -- the display's thread on SDL2: the window, the presentation and the events.
 //
 // This thread alone calls SDL. About every 10 ms it takes the rows the game changed, turns them
 // into the window surface's pixels and shows just those rows; between passes it queues keys and
@@ -21,12 +21,15 @@
 #include <thread>
 #include <vector>
 
-#include "screen/backends.h"
-#include "screen/input.h"
+#include "screen/sdl/display.h"
+
+#include "screen/mouse.h"
+#include "screen/pacing.h"
 #include "screen/palette.h"
 #include "screen/picture.h"
-#include "screen/sdl_keys.h"
-#include "screen/x11_query.h"
+#include "screen/record.h"
+#include "screen/sdl/keys.h"
+#include "screen/sdl/x11_query.h"
 
 namespace screen {
 

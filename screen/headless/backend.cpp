@@ -1,10 +1,10 @@
-// headless.cpp -- the screen without a display, for tests (see headless.h).
-#include "screen/headless.h"
+// backend.cpp -- the headless screen: no display and no thread, for tests (see backend.h).
+#include "screen/headless/backend.h"
 
-#include "screen/backends.h"
-#include "screen/input.h"
-#include "screen/lifecycle.h"
-#include "screen/state.h"
+#include "screen/end_signal.h"
+#include "screen/mouse.h"
+#include "screen/open_close.h"
+#include "screen/record.h"
 
 namespace screen::headless {
 

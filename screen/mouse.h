@@ -1,4 +1,4 @@
-// input.h -- the rules of the mouse state that hold on every backend.
+// mouse.h -- the rules of the mouse state that hold on every backend.
 //
 // A backend turns its own events into these calls, with the screen lock held, so that the focus,
 // the pointer beyond the screen, the buttons and the wheel behave the same wherever the game runs.

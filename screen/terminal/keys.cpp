@@ -1,5 +1,5 @@
-// terminal_keys.cpp -- bytes from a terminal turned into the game's key codes.
-#include "screen/terminal_keys.h"
+// keys.cpp -- bytes from a terminal turned into the game's key codes.
+#include "screen/terminal/keys.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "screen/cp437.h"
-#include "screen/state.h"
+#include "screen/record.h"
 
 namespace screen {
 

@@ -1,4 +1,4 @@
-// display_web.cpp -- the screen in a browser: the page's canvas, its events, and yielding to it.
+// display.cpp -- the screen in a browser: the page's canvas, its events, and yielding to it.
 //
 // A browser has no display thread: the game runs on the page's own thread, and the page only
 // paints, and only hears of keys and the pointer, while the game yields. So every sleep and every
@@ -14,10 +14,12 @@
 #include <cmath>
 #include <string>
 
-#include "screen/backends.h"
-#include "screen/input.h"
+#include "screen/web/display.h"
+
+#include "screen/mouse.h"
 #include "screen/palette.h"
-#include "screen/web_keys.h"
+#include "screen/record.h"
+#include "screen/web/keys.h"
 
 namespace screen {
 

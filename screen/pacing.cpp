@@ -1,0 +1,45 @@
+// pacing.cpp -- the game thread's pauses: sleep_ms and pace_ms through the open backend.
+#include "screen/pacing.h"
+
+#include <chrono>
+#include <thread>
+
+#include "screen/end_signal.h"
+#include "screen/open_close.h"
+#include "screen/screen.h"
+
+namespace screen {
+
+namespace {
+
+// A pause of the game thread through the open screen's backend. A signal's request to end the
+// program is heard on both sides of it.
+void pause_with(void (*Backend::*pause)(int), int32_t ms) {
+    end_if_requested();
+    const Backend* backend = open_backend();
+    if (backend && ms > 0) (backend->*pause)(ms);
+    end_if_requested();
+}
+
+}  // namespace
+
+void sleep_ms(int32_t ms) { pause_with(&Backend::sleep, ms); }
+
+void pace_ms(int32_t ms) { pause_with(&Backend::pace, ms); }
+
+void sleep_by_clock(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void pace_by_clock(int ms) {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point aim;  // the game thread's alone
+    const Clock::time_point now = Clock::now();
+    aim += std::chrono::milliseconds(ms);
+    if (aim <= now) {
+        // Late, or the first round: go on from now rather than hurry to make up for lost time.
+        aim = now;
+        return;
+    }
+    std::this_thread::sleep_until(aim);
+}
+
+}  // namespace screen
