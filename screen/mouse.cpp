@@ -33,6 +33,11 @@ void button_changed_locked(int32_t bit, bool down) {
     else g_screen.mouse.buttons &= ~bit;
 }
 
+void buttons_held_locked(int32_t mask) {
+    for (int32_t bit = 1; bit <= 16; bit <<= 1)
+        if ((mask & bit) != (g_screen.mouse.buttons & bit)) button_changed_locked(bit, (mask & bit) != 0);
+}
+
 void wheel_turned_locked(int32_t step) {
     // Wraps as a 32-bit count would, without the undefined overflow of a signed addition.
     g_screen.mouse.wheel =

@@ -29,17 +29,17 @@ void pace_ms(int32_t ms) { pause_with(&Backend::pace, ms); }
 
 void sleep_by_clock(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+void aim_next_round(PaceClock::time_point& aim, PaceClock::duration interval, PaceClock::time_point now,
+                    PaceClock::duration slack) {
+    aim += interval;
+    if (aim < now - slack) aim = now;
+}
+
 void pace_by_clock(int ms) {
-    using Clock = std::chrono::steady_clock;
-    static Clock::time_point aim;  // the game thread's alone
-    const Clock::time_point now = Clock::now();
-    aim += std::chrono::milliseconds(ms);
-    if (aim <= now) {
-        // Late, or the first round: go on from now rather than hurry to make up for lost time.
-        aim = now;
-        return;
-    }
-    std::this_thread::sleep_until(aim);
+    static PaceClock::time_point aim;  // the game thread's alone; the first round is late, and starts from now
+    const PaceClock::time_point now = PaceClock::now();
+    aim_next_round(aim, std::chrono::milliseconds(ms), now);
+    if (aim > now) std::this_thread::sleep_until(aim);
 }
 
 }  // namespace screen

@@ -62,6 +62,11 @@ private:
     std::vector<bool> out_changed_;
 };
 
+// Takes the rows the game changed since the last take from the screen record into the picture and
+// clears their marks; every row when `all`. Call with the screen lock held: it is the one copy a
+// display makes under the lock, on the desktop and in the browser alike.
+void take_changed_rows_locked(Picture& picture, bool all);
+
 // The surface pixel under output pixel (ox, oy), with the picture placed as `picture` has it. In a
 // window the screen is the picture alone: its black border, and whatever lies beyond the window
 // (SDL reports that while a button is held), are off the screen. Full screen covers the whole

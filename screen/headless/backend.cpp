@@ -51,7 +51,7 @@ void press(const std::string& key) {
 void set_mouse(int32_t x, int32_t y, int32_t buttons) {
     std::lock_guard guard(g_screen.lock);
     pointer_moved_locked({x, y, true});
-    for (int32_t bit = 1; bit <= 16; bit <<= 1) button_changed_locked(bit, (buttons & bit) != 0);
+    buttons_held_locked(buttons);
 }
 
 void turn_wheel(int32_t notches) {

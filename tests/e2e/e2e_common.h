@@ -29,16 +29,10 @@ inline std::string game_program() {
 
 inline Shot take_shot(xdriver::XServer& x) { return {x.screenshot(), x.width(), x.height(), x.depth()}; }
 
-// A fresh working folder, so the high-score file of one test never meets another's.
-inline std::string fresh_folder() {
-    std::string dir = (std::filesystem::temp_directory_path() / "morvaltrek-e2e-XXXXXX").string();
-    if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
-    return dir;
-}
-
 // The real game, started in its own folder, with its window up.
 struct RunningGame {
-    RunningGame(xdriver::XServer& server, std::string dir = fresh_folder())
+    // A fresh working folder by default, so the high-score file of one test never meets another's.
+    RunningGame(xdriver::XServer& server, std::string dir = new_temp_folder())
         : x(server),
           folder(std::move(dir)),
           process(std::make_unique<xdriver::Process>(game_program(), folder, x.display_name())) {

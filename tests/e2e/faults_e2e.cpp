@@ -124,7 +124,7 @@ TEST(FaultsEndToEnd, FilesThePlayerProtectedAreLeftAlone) {
 TEST(FaultsEndToEnd, AFolderThatTakesNoNewFilesStillGetsTheNewScore) {
     // Root may create files anywhere, so the game runs as an ordinary user here.
     xdriver::XServer x(800, 600, false);
-    const std::string folder = fresh_folder();
+    const std::string folder = new_temp_folder();
     const std::string file = folder + "/highscore";
     write_file(file, "-5\r\n");
     ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
@@ -268,7 +268,7 @@ private:
 }  // namespace
 
 TEST(FaultsEndToEnd, WithoutADisplayTheGameRunsInTheTerminal) {
-    const std::string folder = fresh_folder();
+    const std::string folder = new_temp_folder();
     {
         TerminalGame game(folder);
         ASSERT_TRUE(game.wait_for("Pexa presentiert"));
@@ -293,7 +293,7 @@ TEST(FaultsEndToEnd, WithoutADisplayTheGameRunsInTheTerminal) {
 // the whole game. The terminal shows it instead.
 TEST(FaultsEndToEnd, OnADisplayNoWindowCanShowTheGameRunsInTheTerminal) {
     xdriver::XServer x(800, 600, false, 8);
-    const std::string folder = fresh_folder();
+    const std::string folder = new_temp_folder();
     {
         TerminalGame game(folder, x.display_name());
         ASSERT_TRUE(game.wait_for("Pexa presentiert")) << "the terminal shows nothing";
@@ -329,7 +329,7 @@ TEST(FaultsEndToEnd, WithoutADisplayAndWithInputClosedTheGameDoesNotSpin) {
     // start. A game that kept reading a closed input would take the whole core; one that stops
     // reading it costs no more than the title's own drawing. The comparison holds for the
     // sanitizer builds too, which draw several times slower.
-    const std::string folder = fresh_folder();
+    const std::string folder = new_temp_folder();
     double open_input = 0;
     {
         TerminalGame game(folder);

@@ -62,7 +62,7 @@ TEST(KeysEndToEnd, OnAGermanLayoutAltGrTypesItsCharacters) {
 TEST(KeysEndToEnd, WithoutADisplayAnEscapeTypedLastBeforeTheInputEndsEndsTheGame) {
     // The game in the terminal, its input "+" and Escape and then the end of the input: the
     // Escape leaves the title screen although nothing follows it.
-    const std::string folder = fresh_folder();
+    const std::string folder = new_temp_folder();
     write_file(folder + "/keys", "+\x1b");
     {
         xdriver::Process game("/bin/sh", folder, "", {"-c", "exec \"$0\" < keys > /dev/null", game_program()});
