@@ -20,7 +20,9 @@ namespace {
 inline int to_pixel(double v) {
     constexpr double kFar = 1e9;
     if (!(v > -kFar && v < kFar)) return v > 0 ? static_cast<int>(kFar) : -static_cast<int>(kFar);
-    return v > 0 ? static_cast<int>(v + 0.5) : static_cast<int>(v - 0.5);
+    // For the game's float coordinates v + 0.5 is exact in a double, so this rounds truly, and it
+    // is cheaper than lround on set_pixel's hot path.
+    return v > 0 ? static_cast<int>(v + 0.5) : static_cast<int>(v - 0.5);  // NOLINT(bugprone-incorrect-roundings)
 }
 
 inline void plot_locked(int x, int y, uint8_t colour) {

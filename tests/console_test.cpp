@@ -48,7 +48,8 @@ TEST_F(ConsoleTest, ACellIsOpaqueOverWhateverLayUnderIt) {
 TEST_F(ConsoleTest, GermanLettersUseTheirCodePageGlyphs) {
     locate(1, 1);
     print_text("äß", false);
-    for (auto [k, code] : {std::pair{0, 0x84}, {1, 0xE1}}) {
+    for (const std::pair<int, int>& cell_code : {std::pair{0, 0x84}, {1, 0xE1}}) {
+        const int k = cell_code.first, code = cell_code.second;
         const auto rows =
             cell_bits([&](int dx, int dy) { return get_pixel(float(k * 8 + dx), float(dy)) == COLOR_WHITE; });
         for (int dy = 0; dy < 8; ++dy) EXPECT_EQ(rows[dy], kFont[code][dy]) << "cell " << k << " row " << dy;
@@ -141,7 +142,7 @@ TEST_F(ConsoleTest, ALineEndOnTheLastRowScrollsTheWholeSurface) {
 }
 
 TEST_F(ConsoleTest, ColoursApplyToLaterTextOnly) {
-    ASSERT_TRUE(kFont['A'][1] & 0x40);
+    ASSERT_TRUE(kFont[int{'A'}][1] & 0x40);
     set_color(3);
     print_text("A", false);
     set_color(260, 1);  // taken modulo 256

@@ -18,7 +18,7 @@
 #include <vector>
 
 // Same declarations as <X11/Xlib.h>, so both may be included in either order.
-typedef struct _XDisplay Display;
+typedef struct _XDisplay Display;  // NOLINT(bugprone-reserved-identifier): Xlib's own name
 typedef unsigned long Window;
 
 namespace xdriver {
