@@ -14,6 +14,8 @@ struct Backend {
     void (*sleep)(int ms);           // sleeps the game thread (the tests' screen only pretends)
     void (*pace)(int ms);            // one round of a paced loop (pace_ms); the tests' screen pretends
     void (*before_poll)();           // at the start of every poll_key, or null: tests script keys here
+    void (*key_wait)();              // one round of wait_key while no key has come: a short sleep, or a
+                                     // test's hook that presses the key the game waits for
 };
 
 }  // namespace screen

@@ -50,7 +50,7 @@ void wait_key() {
                 return;
             }
         }
-        backend->sleep(50);
+        backend->key_wait();
     }
 }
 

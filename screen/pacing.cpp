@@ -29,6 +29,8 @@ void pace_ms(int32_t ms) { pause_with(&Backend::pace, ms); }
 
 void sleep_by_clock(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+void key_wait_by_clock() { sleep_by_clock(50); }
+
 void aim_next_round(PaceClock::time_point& aim, PaceClock::duration interval, PaceClock::time_point now,
                     PaceClock::duration slack) {
     aim += interval;

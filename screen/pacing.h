@@ -17,5 +17,7 @@ void aim_next_round(PaceClock::time_point& aim, PaceClock::duration interval, Pa
 // sleep_ms and pace_ms against the real clock, for the backends whose game thread really sleeps.
 void sleep_by_clock(int ms);
 void pace_by_clock(int ms);
+// One round of wait_key on the real clock: 50 ms, short enough that a key ends the wait at once.
+void key_wait_by_clock();
 
 }  // namespace screen

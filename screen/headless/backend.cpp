@@ -1,6 +1,8 @@
 // backend.cpp -- the headless screen: no display and no thread, for tests (see backend.h).
 #include "screen/headless/backend.h"
 
+#include <stdexcept>
+
 #include "screen/end_signal.h"
 #include "screen/mouse.h"
 #include "screen/open_close.h"
@@ -12,6 +14,7 @@ namespace {
 
 std::function<void(int)> g_hook;
 std::function<void()> g_poll_hook;
+std::function<void()> g_key_wait_hook;
 int64_t g_slept = 0;
 
 bool headless_open(bool) { return true; }
@@ -23,16 +26,23 @@ void headless_sleep(int ms) {
 void headless_before_poll() {
     if (g_poll_hook) g_poll_hook();
 }
+void headless_key_wait() {
+    // Without a key to come the game would wait for ever: the test is told instead.
+    if (!g_key_wait_hook) throw std::logic_error("the game waits for a key, and the test gives none");
+    g_key_wait_hook();
+}
 
 // The pretend clock stands still while the game works, so every round of a paced loop sleeps
 // its whole interval.
-const Backend kHeadless{headless_open, headless_close, headless_sleep, headless_sleep, headless_before_poll};
+const Backend kHeadless{headless_open,  headless_close,       headless_sleep,
+                        headless_sleep, headless_before_poll, headless_key_wait};
 
 }  // namespace
 
 void open(bool with_surface) {
     g_hook = nullptr;
     g_poll_hook = nullptr;
+    g_key_wait_hook = nullptr;
     g_slept = 0;
     g_end_requested = false;
     open_with_backend(&kHeadless, with_surface, false);
@@ -73,6 +83,8 @@ void set_pointer_inside(bool inside) {
 void on_sleep(std::function<void(int ms)> hook) { g_hook = std::move(hook); }
 
 void on_poll(std::function<void()> hook) { g_poll_hook = std::move(hook); }
+
+void on_key_wait(std::function<void()> hook) { g_key_wait_hook = std::move(hook); }
 
 int64_t slept_ms() { return g_slept; }
 

@@ -470,7 +470,7 @@ void sdl_close() {
     if (sdl.thread.joinable()) sdl.thread.join();
 }
 
-const Backend kSdlBackend{sdl_open, sdl_close, sleep_by_clock, pace_by_clock, nullptr};
+const Backend kSdlBackend{sdl_open, sdl_close, sleep_by_clock, pace_by_clock, nullptr, key_wait_by_clock};
 
 }  // namespace
 

@@ -155,7 +155,8 @@ void terminal_close() {
     terminal.raw = false;
 }
 
-const Backend kTerminalBackend{terminal_open, terminal_close, sleep_by_clock, pace_by_clock, nullptr};
+const Backend kTerminalBackend{terminal_open, terminal_close, sleep_by_clock,
+                               pace_by_clock, nullptr,        key_wait_by_clock};
 
 }  // namespace
 

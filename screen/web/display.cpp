@@ -257,7 +257,10 @@ void web_pace(int ms) {
 
 void web_before_poll() { take_events(); }
 
-const Backend kWebBackend{web_open, web_close, web_sleep, web_pace, web_before_poll};
+// A key ends the wait within 50 ms, as on the desktop.
+void web_key_wait() { yield_to_browser(50); }
+
+const Backend kWebBackend{web_open, web_close, web_sleep, web_pace, web_before_poll, web_key_wait};
 
 }  // namespace
 

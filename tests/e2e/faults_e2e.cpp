@@ -309,41 +309,38 @@ TEST(FaultsEndToEnd, OnADisplayNoWindowCanShowTheGameRunsInTheTerminal) {
 
 namespace {
 
-// The share of a core that the process uses over two seconds, with `meanwhile` called every
-// 50 ms (to read what it writes, so that it never blocks on a full terminal).
-double core_share(pid_t pid, const std::function<void()>& meanwhile) {
-    const double start = xdriver::cpu_seconds(pid);
-    const auto t0 = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - t0 < 2s) {  // the measuring window
-        meanwhile();
-        std::this_thread::sleep_for(50ms);
+// How many read calls the process has made so far, from /proc/<pid>/io; -1 when it can't be read.
+long long read_calls(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string field; io >> field;) {
+        long long value = -1;
+        io >> value;
+        if (field == "syscr:") return value;
     }
-    return (xdriver::cpu_seconds(pid) - start) /
-           std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return -1;
 }
 
 }  // namespace
 
-TEST(FaultsEndToEnd, WithoutADisplayAndWithInputClosedTheGameDoesNotSpin) {
-    // The title screen in a terminal whose input stays open, and with input closed from the
-    // start. A game that kept reading a closed input would take the whole core; one that stops
-    // reading it costs no more than the title's own drawing. The comparison holds for the
-    // sanitizer builds too, which draw several times slower.
+TEST(FaultsEndToEnd, WithoutADisplayAndWithInputClosedTheGameStopsReading) {
+    // The title screen with standard input closed from the start (/dev/null). A game that kept
+    // reading an ended input would spin on it; one that stops makes no more read calls at all,
+    // while the title goes on. The count is compared across a second (a span compared, not a wait
+    // for the game), and the comparison repeated until it holds: the start-up's own reads come
+    // first.
     const std::string folder = new_temp_folder();
-    double open_input = 0;
-    {
-        TerminalGame game(folder);
-        ASSERT_TRUE(game.wait_for("Pexa presentiert"));
-        open_input = core_share(game.pid(), [&] { game.drain(); });
-    }
-    xdriver::Process game(game_program(), folder, "");  // standard input is /dev/null
-    ASSERT_TRUE(xdriver::wait_until([&] { return xdriver::cpu_seconds(game.pid()) > 0 && game.running(); }, kPatience));
-    const double closed_input = core_share(game.pid(), [] {});
-    std::printf("share of a core on the title screen: %.3f with input open, %.3f with input closed\n", open_input,
-                closed_input);
+    xdriver::Process game(game_program(), folder, "");
+    long long before = -1, after = -1;
+    const bool stopped = xdriver::wait_until(
+        [&] {
+            before = read_calls(game.pid());
+            std::this_thread::sleep_for(1s);
+            after = read_calls(game.pid());
+            return before >= 0 && after == before && game.running();
+        },
+        kPatience);
+    EXPECT_TRUE(stopped) << "read calls still growing: " << before << " then " << after;
     EXPECT_TRUE(game.running());
-    EXPECT_LT(closed_input, 1.5 * open_input + 0.05);
-    EXPECT_LT(closed_input, 0.75);
     game.signal(SIGTERM);
     int code = -1;
     ASSERT_TRUE(game.wait_exit(kPatience, code));
