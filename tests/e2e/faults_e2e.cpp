@@ -29,21 +29,12 @@ void expect_goodbye(RunningGame& game, int row) {
     EXPECT_EQ(code, 0);
 }
 
-// After an Escape in a level where nothing beats the stored score (see reach_goodbye_after_quit).
-void expect_goodbye_after_quit(RunningGame& game) {
-    const int row = reach_goodbye_after_quit(game);
-    ASSERT_NE(row, 0) << "no closing message after Escape";
-    expect_goodbye(game, row);
-}
+// After an Escape in level 1, where nothing beats the stored score (see reach_goodbye_after_quit).
+void expect_goodbye_after_quit(RunningGame& game) { expect_goodbye(game, 7); }
 
-// What a save may leave: a whole line of a non-negative score, as a player who quits at once
-// with 0 points or wins a level by chance first may have earned.
-bool is_new_score_line(const std::string& content) {
-    if (content.size() < 3 || content.substr(content.size() - 2) != "\r\n") return false;
-    const std::string digits = content.substr(0, content.size() - 2);
-    return digits.size() <= 10 && digits.find_first_not_of("0123456789") == std::string::npos &&
-           (digits == "0" || digits[0] != '0') && std::stoll(digits) <= 2147483647;
-}
+// What a save leaves when a player quits level 1 of the tests' seed at once: no level is won
+// before the Escape, so the new score is 0.
+bool is_new_score_line(const std::string& content) { return content == "0\r\n"; }
 
 struct ScreenSaver {
     int timeout, interval, prefer_blanking, allow_exposures;
@@ -132,7 +123,8 @@ TEST(FaultsEndToEnd, AFolderThatTakesNoNewFilesStillGetsTheNewScore) {
     ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
     {
         xdriver::Process process("/usr/bin/setpriv", folder, x.display_name(),
-                                 {"--reuid=65534", "--regid=65534", "--clear-groups", game_program()});
+                                 {"--reuid=65534", "--regid=65534", "--clear-groups", game_program()},
+                                 seed_environment());
         const Window window = xdriver::wait_window(x.display(), "morvaltrek", kPatience);
         ASSERT_NE(window, 0u);
         xdriver::move_pointer(x.display(), 790, 590);
@@ -196,11 +188,13 @@ public:
     explicit TerminalGame(const std::string& folder, const std::string& display = "") {
         winsize size{24, 80, 0, 0};
         const std::string program = game_program();  // made before the fork: the child only execs
+        const std::string seed = std::to_string(kTestSeed);
         pid_ = forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
             if (display.empty()) unsetenv("DISPLAY");
             else setenv("DISPLAY", display.c_str(), 1);
             unsetenv("WAYLAND_DISPLAY");
+            setenv("MORVALTREK_SEED", seed.c_str(), 1);
             if (chdir(folder.c_str()) == 0) execl(program.c_str(), program.c_str(), nullptr);
             _exit(127);
         }
@@ -329,7 +323,7 @@ TEST(FaultsEndToEnd, WithoutADisplayAndWithInputClosedTheGameStopsReading) {
     // for the game), and the comparison repeated until it holds: the start-up's own reads come
     // first.
     const std::string folder = new_temp_folder();
-    xdriver::Process game(game_program(), folder, "");
+    xdriver::Process game(game_program(), folder, "", {}, seed_environment());
     long long before = -1, after = -1;
     const bool stopped = xdriver::wait_until(
         [&] {
