@@ -1,3 +1,4 @@
+// xdriver.cpp -- the end-to-end tests' X11 driver (see xdriver.h).
 #include "xdriver.h"
 
 #include <X11/XKBlib.h>

@@ -1,4 +1,4 @@
-// A small X11 driver for end-to-end tests: runs a private Xvfb (optionally with
+// xdriver.h -- a small X11 driver for end-to-end tests: runs a private Xvfb (optionally with
 // openbox), starts programs on it, feeds real input through XTest and reads the
 // screen back.
 //
