@@ -26,6 +26,7 @@ protected:
 
     static std::vector<double> first_numbers(int count) {
         std::vector<double> numbers;
+        numbers.reserve(count);
         for (int i = 0; i < count; ++i) numbers.push_back(game::random_unit());
         return numbers;
     }
