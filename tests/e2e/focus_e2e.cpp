@@ -62,8 +62,8 @@ void give_focus(Display* d, Window w) {
     XSetErrorHandler(before);
 }
 
-// Gives the new game the focus outright (an attempt given up half way may have left it with our
-// own window) and starts level 1 from the title screen.
+// Gives the new game the focus outright (a game given up half way may have left it with our own
+// window) and starts level 1 from the title screen.
 bool start_focused_level(RunningGame& game) {
     game.point_at_window();
     give_focus(game.x.display(), game.window);
@@ -74,11 +74,11 @@ bool start_focused_level(RunningGame& game) {
 
 struct Readings {
     bool level_ran = false;  // level 1 went on to the end with its status readable
-    std::string stopped;     // otherwise, where the attempt was given up
+    std::string stopped;     // otherwise, where the game was given up
     int focused = 0, away = 0, back = 0, pressed_again = 0;
 };
 
-// Lets go of the left button however an attempt ends, so that the next game starts without it.
+// Lets go of the left button however a game ends, so that the next one starts without it.
 struct ButtonReleaser {
     Display* d;
     ~ButtonReleaser() { xdriver::button(d, 1, false); }
@@ -109,8 +109,8 @@ Readings play(xdriver::XServer& x, Window other) {
         }
         return true;
     };
-    // SDL reports a change of focus 200 ms late; fifty steps take half a second at least. Each
-    // attempt must be through before the falling line leaves the field at step 600.
+    // SDL reports a change of focus 200 ms late; fifty steps take half a second at least. The
+    // whole scenario must be through before the falling line leaves the field at step 601.
     constexpr int kSettle = 50;
 
     // With the focus, the held button lays a rail.

@@ -21,7 +21,7 @@ constexpr int kTopRow = 440, kBottomRow = 520;
 // far from it down column 400, so every pixel of the rails is known.
 struct Drag {
     bool level_ran = false;  // level 1 lasted through the whole drag
-    std::string stopped;     // otherwise, where the attempt was given up
+    std::string stopped;     // otherwise, where the game was given up
     int first_rail = 0;      // red pixels of the stretch inside, (600..700, 440)
     int join = 0;            // of the join of the last reading inside to the first back in
     int beyond = 0;          // new red pixels between the join and the window's right edge
