@@ -1,24 +1,42 @@
 # The two commands of the quick start: `make run` plays, `make test` runs every test.
-# Both install what is missing first, and rebuild only what changed.
+# Both install what is missing first, and rebuild only what changed. Each has its own build folder
+# and configures it every time with what it needs, so the one never builds with the other's options:
+# the test builds (gcc in build, clang in build-clang) with warnings as errors, `make run` (build-run)
+# without. Configuring prints warnings only, and there are none.
 BUILD := build
+CLANG_BUILD := build-clang
+RUN_BUILD := build-run
 JOBS := $(shell nproc)
-CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) > /dev/null
+CONFIGURE = cmake --log-level=WARNING -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3)
+TEST_OPTIONS := -DMORVALTREK_TESTS=ON -DMORVALTREK_WERROR=ON
 SAN := $(CURDIR)/tests/sanitizers
 ASAN_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
 
-.PHONY: run test bench sanitize fuzz package soak web web-test web-speed
+.PHONY: run test tidy bench sanitize fuzz package soak web web-test web-speed
 
 run:
 	@scripts/setup.sh run
-	@test -f $(BUILD)/CMakeCache.txt || $(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=OFF)
-	@cmake --build $(BUILD) --target morvaltrek -j $(JOBS)
-	$(BUILD)/morvaltrek
+	@$(call CONFIGURE,$(RUN_BUILD),Release,-DMORVALTREK_TESTS=OFF -DMORVALTREK_WERROR=OFF)
+	@cmake --build $(RUN_BUILD) --target morvaltrek -j $(JOBS)
+	$(RUN_BUILD)/morvaltrek
 
+# Every test on the gcc build; the whole tree built with clang as well, warnings as errors, and its
+# unit tests run, so that the code stays clean for both compilers.
 test:
 	@scripts/setup.sh test
-	@$(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=ON -DMORVALTREK_WERROR=ON)
+	@$(call CONFIGURE,$(BUILD),Release,$(TEST_OPTIONS))
 	@cmake --build $(BUILD) -j $(JOBS)
+	@$(call CONFIGURE,$(CLANG_BUILD),Release,-DCMAKE_CXX_COMPILER=clang++ $(TEST_OPTIONS))
+	@cmake --build $(CLANG_BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure
+	$(CLANG_BUILD)/tests/unit_tests --gtest_brief=1
+
+# clang-tidy with the checks in .clang-tidy over every source file of the clang build; any finding
+# fails the run.
+tidy:
+	@scripts/setup.sh test
+	@$(call CONFIGURE,$(CLANG_BUILD),Release,-DCMAKE_CXX_COMPILER=clang++ $(TEST_OPTIONS))
+	run-clang-tidy -p $(CLANG_BUILD) -quiet -j $(JOBS) '$(CURDIR)/(screen|game|tests|bench)/'
 
 # The unit tests, and the real program in the end-to-end tests, with AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the tests of the two threads and the real program with
@@ -29,16 +47,16 @@ test:
 # every user can read them.
 sanitize:
 	@scripts/setup.sh test
-	@$(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=ON -DMORVALTREK_WERROR=ON)
+	@$(call CONFIGURE,$(BUILD),Release,$(TEST_OPTIONS))
 	@cmake --build $(BUILD) -j $(JOBS) --target e2e_tests
-	@$(call CONFIGURE,build-asan,RelWithDebInfo,-DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" -DMORVALTREK_WERROR=ON)
+	@$(call CONFIGURE,build-asan,RelWithDebInfo,-DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" $(TEST_OPTIONS))
 	@cmake --build build-asan -j $(JOBS) --target unit_tests morvaltrek
 	supp=$$(mktemp -d)/lsan.supp && chmod 755 $$(dirname $$supp) && install -m 644 $(SAN)/lsan.supp $$supp && \
 	export LSAN_OPTIONS=suppressions=$$supp UBSAN_OPTIONS=print_stacktrace=1 && \
 	ctest --test-dir build-asan --output-on-failure -E '^e2e' && \
 	MORVALTREK_PROGRAM=$(CURDIR)/build-asan/morvaltrek ctest --test-dir $(BUILD) -L e2e --output-on-failure; \
 	status=$$?; rm -r $$(dirname $$supp); exit $$status
-	@$(call CONFIGURE,build-tsan,RelWithDebInfo,-DCMAKE_CXX_FLAGS=-fsanitize=thread -DMORVALTREK_WERROR=ON)
+	@$(call CONFIGURE,build-tsan,RelWithDebInfo,-DCMAKE_CXX_FLAGS=-fsanitize=thread $(TEST_OPTIONS))
 	@cmake --build build-tsan -j $(JOBS) --target unit_tests morvaltrek
 	build-tsan/tests/unit_tests --gtest_filter='Threads*:KeyQueue*'
 	MORVALTREK_PROGRAM=$(CURDIR)/build-tsan/morvaltrek ctest --test-dir $(BUILD) -L e2e --output-on-failure
@@ -60,14 +78,14 @@ package:
 SOAK_SECONDS := 600
 soak:
 	@scripts/setup.sh test
-	@$(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=ON -DMORVALTREK_WERROR=ON)
+	@$(call CONFIGURE,$(BUILD),Release,$(TEST_OPTIONS))
 	@cmake --build $(BUILD) --target soak -j $(JOBS)
 	$(BUILD)/bench/soak $(SOAK_SECONDS)
 
 # The speed measures; not part of the tests.
 bench:
 	@scripts/setup.sh test
-	@$(call CONFIGURE,$(BUILD),Release,-DMORVALTREK_TESTS=ON -DMORVALTREK_WERROR=ON)
+	@$(call CONFIGURE,$(BUILD),Release,$(TEST_OPTIONS))
 	@cmake --build $(BUILD) -j $(JOBS)
 	xvfb-run -a -s "-screen 0 800x600x24" $(BUILD)/bench/screen_bench \
 		--benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -79,8 +97,8 @@ bench:
 WEB_ENV := NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 web:
 	@scripts/setup.sh web
-	@test -f build-web/CMakeCache.txt || $(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
-		-DMORVALTREK_TESTS=OFF -DMORVALTREK_WERROR=ON > /dev/null
+	@$(WEB_ENV) emcmake cmake --log-level=WARNING -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+		-DMORVALTREK_TESTS=OFF -DMORVALTREK_WERROR=ON
 	@$(WEB_ENV) cmake --build build-web -j $(JOBS)
 	@echo "The game for the browser is in build-web/site; serve it, e.g. python3 -m http.server -d build-web/site"
 

@@ -13,11 +13,11 @@
 #include "game/random.h"
 #include "game/steering.h"
 #include "game/title.h"
-#include "screen/headless.h"
+#include "screen/headless/backend.h"
 #include "screen/palette.h"
 #include "screen/picture.h"
+#include "screen/record.h"
 #include "screen/screen.h"
-#include "screen/state.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "screen/headless.h"
+#include "screen/headless/backend.h"
 
 #define FUZZ_CHECK(condition)                                                                  \
     do {                                                                                       \

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "check.h"
-#include "screen/headless.h"
+#include "screen/headless/backend.h"
+#include "screen/record.h"
 #include "screen/screen.h"
-#include "screen/sdl_keys.h"
-#include "screen/state.h"
-#include "screen/terminal_keys.h"
+#include "screen/sdl/keys.h"
+#include "screen/terminal/keys.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "check.h"
 #include "screen/cp437.h"
 #include "screen/font.h"
-#include "screen/headless.h"
+#include "screen/headless/backend.h"
+#include "screen/record.h"
 #include "screen/screen.h"
-#include "screen/state.h"
 
 namespace {
 

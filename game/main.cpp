@@ -13,6 +13,7 @@ int main() {
     const int32_t level = game::run_title_screen();
     if (level > 0) {
         screen::set_color(screen::COLOR_WHITE);  // the text colour of the whole game from now on
+        game::seed_levels();
         game::run_level_sequence(level);
     }
     return 0;

@@ -2,7 +2,7 @@
 #include "game/random.h"
 
 #include <chrono>
-#include <cstdint>
+#include <cstdlib>
 #include <random>
 
 namespace game {
@@ -12,15 +12,35 @@ namespace {
 // Global because random_unit() is a free function of the game's, called from the title and the
 // level construction alike; the tests' source replaces the generator when set.
 std::mt19937_64 g_generator;
+uint64_t g_seed = 0;
 std::function<double()> g_source;
 
 }  // namespace
 
+void seed_random_with(uint64_t seed) {
+    g_seed = seed;
+    g_generator.seed(seed);
+}
+
 void seed_random() {
+#ifdef MORVALTREK_SEED_FROM_ENVIRONMENT
+    // The test build only (MORVALTREK_TESTS): an end-to-end test picks a seed whose levels suit it.
+    // Every program a player gets reads no environment.
+    if (const char* seed = std::getenv("MORVALTREK_SEED"); seed && *seed) {
+        seed_random_with(std::strtoull(seed, nullptr, 10));
+        return;
+    }
+#endif
     // Whole seconds: runs started in different seconds see different noise, targets and lines.
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-    g_generator.seed(static_cast<uint64_t>(seconds.count()));
+    seed_random_with(static_cast<uint64_t>(seconds.count()));
+}
+
+void seed_levels() {
+    // A second stream of the same seed, so the first level is not laid out by the noise's first numbers.
+    std::seed_seq levels{static_cast<uint32_t>(g_seed), static_cast<uint32_t>(g_seed >> 32), 1u};
+    g_generator.seed(levels);
 }
 
 double random_unit() {

@@ -7,7 +7,7 @@
 
 #include "screen/cp437.h"
 #include "screen/font.h"
-#include "screen/state.h"
+#include "screen/record.h"
 
 namespace screen {
 

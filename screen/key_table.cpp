@@ -1,14 +1,15 @@
 // key_table.cpp -- the PC BIOS codes of the keys that type no character (see key_table.h).
 #include "screen/key_table.h"
 
-#include "screen/state.h"
+#include "screen/record.h"
 
 namespace screen {
 
 namespace {
 
-// BIOS enhanced keyboard codes, in the order of NamedKey. F10 is left out on purpose: it gives
-// nothing. The keypad's keys are the movement keys they stand for without Num Lock.
+// BIOS enhanced keyboard codes, in the order of NamedKey. F10's (68, 93 with Shift, 103 with Ctrl)
+// are left out on purpose: the game never sees F10. The keypad's keys are the movement keys they
+// stand for without Num Lock.
 constexpr ExtendedCodes kCodes[] = {
     {59, 84, 94},  {60, 85, 95},  {61, 86, 96},    {62, 87, 97},     // F1-F4
     {63, 88, 98},  {64, 89, 99},  {65, 90, 100},   {66, 91, 101},    // F5-F8

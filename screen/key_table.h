@@ -1,7 +1,8 @@
 // key_table.h -- the PC BIOS codes of the keys that type no character, written once for every backend.
 //
-// A backend names a key in its own terms (an SDL scancode, a browser's KeyboardEvent.code) and
-// looks its codes up here, so the desktop and the browser queue the same extended keys.
+// A backend names a key in its own terms (an SDL scancode, a browser's KeyboardEvent.code, a
+// terminal's escape sequence) and looks its codes up here, so the desktop, the browser and the
+// terminal queue the same keys. (The headless backend of the tests takes codes as they are.)
 #pragma once
 
 #include <cstdint>
@@ -59,7 +60,8 @@ uint16_t control_key(ControlKey key, bool ctrl, bool shift);
 // Ctrl with a letter (either case): its control code, 1 for A to 26 for Z; 0 for any other key.
 uint16_t ctrl_letter(char32_t letter);
 
-// The codes of a named key: Ctrl first, then Shift, then plain. F10 gives nothing, as on the PC.
+// The codes of a named key: Ctrl first, then Shift, then plain. F10 has none: the game never sees
+// it, on any backend, though the PC BIOS gives it codes of its own.
 const ExtendedCodes& extended_codes(NamedKey key);
 // Whether the key is on the keypad (its press types a digit or point with Num Lock on).
 bool is_keypad(NamedKey key);

@@ -2,9 +2,9 @@
 //
 // A wait never takes its key out of the queue: the level sequence relies on the key that ended
 // "Taste zum Neustart" being seen by the next level's first poll, so that Escape there still quits.
-#include "screen/backends.h"
-#include "screen/lifecycle.h"
-#include "screen/state.h"
+#include "screen/end_signal.h"
+#include "screen/open_close.h"
+#include "screen/record.h"
 
 namespace screen {
 
@@ -50,7 +50,7 @@ void wait_key() {
                 return;
             }
         }
-        backend->sleep(50);
+        backend->key_wait();
     }
 }
 

@@ -1,10 +1,7 @@
-// mouse.cpp -- the mouse reading and the pacing of the game thread.
-#include <chrono>
-#include <thread>
+// mouse.cpp -- the mouse reading the game takes, and the rules of the mouse state (see mouse.h).
+#include "screen/mouse.h"
 
-#include "screen/backends.h"
-#include "screen/lifecycle.h"
-#include "screen/state.h"
+#include "screen/record.h"
 
 namespace screen {
 
@@ -20,36 +17,31 @@ bool query_mouse(int32_t& x, int32_t& y, int32_t& wheel, int32_t& buttons, int32
     return true;
 }
 
-namespace {
-
-// A pause of the game thread through the open screen's backend. A signal's request to end the
-// program is heard on both sides of it.
-void pause_with(void (*Backend::*pause)(int), int32_t ms) {
-    end_if_requested();
-    const Backend* backend = open_backend();
-    if (backend && ms > 0) (backend->*pause)(ms);
-    end_if_requested();
+void focus_changed_locked(bool focus) {
+    g_screen.mouse.focus = focus;
+    g_screen.mouse.buttons = 0;
 }
 
-}  // namespace
+void pointer_moved_locked(const PointerSpot& spot) {
+    Mouse& m = g_screen.mouse;
+    m.pointer_inside = spot.on_screen;
+    if (spot.on_screen) m.x = spot.x, m.y = spot.y;
+}
 
-void sleep_ms(int32_t ms) { pause_with(&Backend::sleep, ms); }
+void button_changed_locked(int32_t bit, bool down) {
+    if (down) g_screen.mouse.buttons |= bit;
+    else g_screen.mouse.buttons &= ~bit;
+}
 
-void pace_ms(int32_t ms) { pause_with(&Backend::pace, ms); }
+void buttons_held_locked(int32_t mask) {
+    for (int32_t bit = 1; bit <= 16; bit <<= 1)
+        if ((mask & bit) != (g_screen.mouse.buttons & bit)) button_changed_locked(bit, (mask & bit) != 0);
+}
 
-void sleep_by_clock(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-void pace_by_clock(int ms) {
-    using Clock = std::chrono::steady_clock;
-    static Clock::time_point aim;  // the game thread's alone
-    const Clock::time_point now = Clock::now();
-    aim += std::chrono::milliseconds(ms);
-    if (aim <= now) {
-        // Late, or the first round: go on from now rather than hurry to make up for lost time.
-        aim = now;
-        return;
-    }
-    std::this_thread::sleep_until(aim);
+void wheel_turned_locked(int32_t step) {
+    // Wraps as a 32-bit count would, without the undefined overflow of a signed addition.
+    g_screen.mouse.wheel =
+        static_cast<int32_t>(static_cast<uint32_t>(g_screen.mouse.wheel) + static_cast<uint32_t>(step));
 }
 
 }  // namespace screen

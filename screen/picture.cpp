@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "screen/record.h"
+
 namespace screen {
 
 namespace {
@@ -144,6 +146,16 @@ void Picture::draw(uint32_t* out, int pitch_pixels, std::vector<RowSpan>& spans)
         if (!spans.empty() && spans.back().first + spans.back().count == oy + top_) ++spans.back().count;
         else spans.push_back({oy + top_, 1});
     }
+}
+
+void take_changed_rows_locked(Picture& picture, bool all) {
+    if (all) {
+        picture.take_all(g_screen.pixels.data());
+        g_screen.row_changed.fill(false);
+    } else if (g_screen.any_row_changed) {
+        picture.take_rows(g_screen.pixels.data(), g_screen.row_changed.data());
+    }
+    g_screen.any_row_changed = false;
 }
 
 PointerSpot pointer_spot(const Picture& picture, int ox, int oy, bool full_screen) {

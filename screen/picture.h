@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/input.h"
+#include "screen/mouse.h"
 #include "screen/screen.h"
 
 namespace screen {
@@ -61,6 +61,11 @@ private:
     int hrow_source_[2] = {-1, -1};
     std::vector<bool> out_changed_;
 };
+
+// Takes the rows the game changed since the last take from the screen record into the picture and
+// clears their marks; every row when `all`. Call with the screen lock held: it is the one copy a
+// display makes under the lock, on the desktop and in the browser alike.
+void take_changed_rows_locked(Picture& picture, bool all);
 
 // The surface pixel under output pixel (ox, oy), with the picture placed as `picture` has it. In a
 // window the screen is the picture alone: its black border, and whatever lies beyond the window

@@ -9,11 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "screen/state.h"
+#include "screen/record.h"
 
 namespace screen {
-
-ScreenState g_screen;
 
 namespace {
 
@@ -22,7 +20,9 @@ namespace {
 inline int to_pixel(double v) {
     constexpr double kFar = 1e9;
     if (!(v > -kFar && v < kFar)) return v > 0 ? static_cast<int>(kFar) : -static_cast<int>(kFar);
-    return v > 0 ? static_cast<int>(v + 0.5) : static_cast<int>(v - 0.5);
+    // For the game's float coordinates v + 0.5 is exact in a double, so this rounds truly, and it
+    // is cheaper than lround on set_pixel's hot path.
+    return v > 0 ? static_cast<int>(v + 0.5) : static_cast<int>(v - 0.5);  // NOLINT(bugprone-incorrect-roundings)
 }
 
 inline void plot_locked(int x, int y, uint8_t colour) {
@@ -101,11 +101,6 @@ void rasterise_locked(int x1, int y1, int x2, int y2, uint8_t colour) {
 }
 
 }  // namespace
-
-void mark_all_rows_locked() {
-    g_screen.row_changed.fill(true);
-    g_screen.any_row_changed = true;
-}
 
 void set_pixel(float x, float y, int32_t colour) {
     const int px = to_pixel(x), py = to_pixel(y);

@@ -1,7 +1,8 @@
 // console_test.cpp -- the text console: opaque cells, the cursor, wrapping, scrolling, numbers.
+#include "glyph_match.h"
 #include "headless_fixture.h"
 #include "screen/font.h"
-#include "screen/state.h"
+#include "screen/record.h"
 
 using namespace screen;
 
@@ -47,14 +48,11 @@ TEST_F(ConsoleTest, ACellIsOpaqueOverWhateverLayUnderIt) {
 TEST_F(ConsoleTest, GermanLettersUseTheirCodePageGlyphs) {
     locate(1, 1);
     print_text("äß", false);
-    uint8_t rows[2][8] = {};
-    for (int k = 0; k < 2; ++k)
-        for (int dy = 0; dy < 8; ++dy)
-            for (int dx = 0; dx < 8; ++dx)
-                if (get_pixel(float(k * 8 + dx), float(dy)) == COLOR_WHITE) rows[k][dy] |= uint8_t(0x80 >> dx);
-    for (int dy = 0; dy < 8; ++dy) {
-        EXPECT_EQ(rows[0][dy], kFont[0x84][dy]);
-        EXPECT_EQ(rows[1][dy], kFont[0xE1][dy]);
+    for (const std::pair<int, int>& cell_code : {std::pair{0, 0x84}, {1, 0xE1}}) {
+        const int k = cell_code.first, code = cell_code.second;
+        const auto rows =
+            cell_bits([&](int dx, int dy) { return get_pixel(float(k * 8 + dx), float(dy)) == COLOR_WHITE; });
+        for (int dy = 0; dy < 8; ++dy) EXPECT_EQ(rows[dy], kFont[code][dy]) << "cell " << k << " row " << dy;
     }
     expect_cursor(1, 3);
 }
@@ -144,7 +142,7 @@ TEST_F(ConsoleTest, ALineEndOnTheLastRowScrollsTheWholeSurface) {
 }
 
 TEST_F(ConsoleTest, ColoursApplyToLaterTextOnly) {
-    ASSERT_TRUE(kFont['A'][1] & 0x40);
+    ASSERT_TRUE(kFont[int{'A'}][1] & 0x40);
     set_color(3);
     print_text("A", false);
     set_color(260, 1);  // taken modulo 256

@@ -2,10 +2,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <stdexcept>
+
 #include "headless_fixture.h"
-#include "screen/sdl_keys.h"
-#include "screen/terminal_keys.h"
-#include "screen/web_keys.h"
+#include "screen/sdl/keys.h"
+#include "screen/terminal/keys.h"
+#include "screen/web/keys.h"
 
 using namespace screen;
 
@@ -22,51 +24,58 @@ TEST_F(KeyQueueTest, ExtendedKeysArriveAsTwoCharacters) {
     EXPECT_EQ(poll_key(), "\xFFH");
 }
 
-TEST_F(KeyQueueTest, WaitEndsAtOnceOnAKeyThatCameSinceTheLastPollAndLeavesItQueued) {
+TEST_F(KeyQueueTest, AKeyThatCameSinceTheLastPollEndsTheWaitAtOnceAndStaysQueued) {
     headless::press("\x1b");
-    int sleeps = 0;
-    headless::on_sleep([&](int) { ++sleeps; });
+    bool waited = false;
+    headless::on_key_wait([&] { waited = true; });
     wait_key();
-    EXPECT_EQ(sleeps, 0);
+    EXPECT_FALSE(waited);
     EXPECT_EQ(poll_key(), "\x1b");
 }
 
-TEST_F(KeyQueueTest, AKeyQueuedBeforeThePollDoesNotEndTheWait) {
+TEST_F(KeyQueueTest, AKeyQueuedBeforeThePollDoesNotEndTheWaitButTheNextOneDoes) {
     headless::press("a");
     headless::press("b");
     EXPECT_EQ(poll_key(), "a");  // clears the mark; "b" stays queued
-    int sleeps = 0;
-    headless::on_sleep([&](int ms) {
-        EXPECT_EQ(ms, 50);
-        if (++sleeps == 3) headless::press("c");
+    bool waited = false;
+    headless::on_key_wait([&] {
+        waited = true;
+        headless::press("c");
     });
     wait_key();
-    EXPECT_EQ(sleeps, 3);
+    EXPECT_TRUE(waited) << "the wait ended on the key queued before the poll";
     EXPECT_EQ(poll_key(), "b");
     EXPECT_EQ(poll_key(), "c");
 }
 
 TEST_F(KeyQueueTest, TwoWaitsInARowNeedTwoKeys) {
-    int sleeps = 0;
-    headless::on_sleep([&](int) {
-        if (++sleeps % 2 == 0) headless::press(sleeps == 2 ? "x" : "y");
+    std::vector<std::string> keys = {"x", "y"};
+    size_t given = 0;
+    headless::on_key_wait([&] {
+        ASSERT_LT(given, keys.size()) << "a third wait";
+        headless::press(keys[given++]);
     });
     wait_key();
+    EXPECT_EQ(given, 1u);
     wait_key();
-    EXPECT_EQ(sleeps, 4);
+    EXPECT_EQ(given, 2u);
     EXPECT_EQ(poll_key(), "x");
     EXPECT_EQ(poll_key(), "y");
 }
 
-TEST_F(KeyQueueTest, SleepLeavesPendingKeysAndTheirMarkAlone) {
+TEST_F(KeyQueueTest, ASleepLeavesPendingKeysAndTheirMarkAlone) {
     headless::press("q");
     sleep_ms(10);
     EXPECT_EQ(headless::slept_ms(), 10);
-    int sleeps = 0;
-    headless::on_sleep([&](int) { ++sleeps; });
+    bool waited = false;
+    headless::on_key_wait([&] { waited = true; });
     wait_key();  // the mark is still set
-    EXPECT_EQ(sleeps, 0);
+    EXPECT_FALSE(waited);
     EXPECT_EQ(poll_key(), "q");
+}
+
+TEST_F(KeyQueueTest, AWaitForAKeyThatNeverComesFailsTheTestInsteadOfHanging) {
+    EXPECT_THROW(wait_key(), std::logic_error);
 }
 
 namespace {

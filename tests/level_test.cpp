@@ -36,9 +36,14 @@ TEST_F(LevelTest, DrawsTheDiscAndTheLinesFromTheDrawsInTheirOrder) {
     EXPECT_EQ(pixels_of(COLOR_RED), (PixelSet{{100, 100}, {101, 101}, {102, 101}}));
     EXPECT_EQ(s.target_x, 600);
     EXPECT_EQ(s.target_y, 400);
-    EXPECT_EQ(pixels_of(COLOR_YELLOW).size(), 1148u);
-    EXPECT_EQ(get_pixel(580, 400), COLOR_YELLOW);
-    EXPECT_EQ(get_pixel(600, 400), COLOR_BLACK);  // the centre is a hole
+    // The disc is the twenty outlines of radius 1 to 20 round the target, as the surface draws
+    // them (their exact pixels are the surface's tests): drawn alone they paint the same pixels.
+    const PixelSet disc = pixels_of(COLOR_YELLOW);
+    headless::open();
+    for (int r = 1; r <= 20; ++r) draw_circle(600, 400, float(r), COLOR_YELLOW);
+    EXPECT_EQ(disc, pixels_of(COLOR_YELLOW));
+    EXPECT_TRUE(disc.count({580, 400}));
+    EXPECT_FALSE(disc.count({600, 400}));  // the centre is a hole
     EXPECT_TRUE(randoms.empty());
 }
 
@@ -67,17 +72,28 @@ TEST_F(LevelTest, SetsUpTheAttemptAndKeepsWhatCarriesOver) {
     EXPECT_EQ(text_at(3, 1, 17), " Deine Punkte: 77");
     EXPECT_EQ(headless::cursor_row(), 4);
     EXPECT_EQ(get_pixel(400, 0), COLOR_BLACK);  // the head is not drawn yet
-    EXPECT_EQ(pixels_of(COLOR_RED).size(), 100u);
+    PixelSet bottom_row;                        // the line from (799, 599) to (700, 599)
+    for (int x = 700; x <= 799; ++x) bottom_row.insert({x, 599});
+    EXPECT_EQ(pixels_of(COLOR_RED), bottom_row);
 }
 
 TEST_F(LevelTest, DrawsAsManyLinesAsTheLevelNumber) {
-    for (int32_t level : {1, 100, 101}) {
+    // Line i runs along row 100 + i from column 10 to 20, each on a row of its own, far from the
+    // disc. One line too few leaves its row black; one too many draws from (0, 0), where the
+    // random numbers, run out, put it.
+    for (int32_t level : {1, 2, 100, 101}) {
         headless::open();
-        int draws = 0;
-        game::set_random_source([&] { return ++draws, 0.25; });
+        randoms.clear();
+        target(700, 500);
+        PixelSet expected;
+        for (int i = 0; i < level; ++i) {
+            line(10, 100 + i, 20, 100 + i);
+            for (int x = 10; x <= 20; ++x) expected.insert({x, 100 + i});
+        }
         s.level = level;
         game::build_level(s);
-        EXPECT_EQ(draws, 2 + 4 * level) << level;
+        EXPECT_EQ(pixels_of(COLOR_RED), expected) << "level " << level;
+        EXPECT_TRUE(randoms.empty()) << "level " << level;
     }
 }
 

@@ -1,7 +1,7 @@
 // mouse_test.cpp -- what a mouse reading reports, and when it fails.
+#include "screen/mouse.h"
 #include "headless_fixture.h"
-#include "screen/input.h"
-#include "screen/state.h"
+#include "screen/record.h"
 
 using namespace screen;
 

@@ -106,11 +106,28 @@ TEST(Picture, OtherScalesStaySharpAndFillTheHeightCentred) {
             ASSERT_GE(c & 0xFF, lo) << ox << "," << oy;
             ASSERT_LE(c & 0xFF, hi) << ox << "," << oy;
         }
-    // Sharp: along a row, about half the display pixels show a source pixel unblended and only
-    // the seams between them blend (a plain bilinear scale would blend nearly all of them).
-    int flat = 0;
-    for (int ox = 0; ox < 1440; ++ox) flat += d.at(240 + ox, 0) == colour_of_index(surface[int((ox + 0.5) / 1.8)]);
-    EXPECT_GT(flat, 1440 * 4 / 10);
+}
+
+TEST(Picture, AtScale18OnlyTheSeamsBetweenSourcePixelsBlend) {
+    // Sharp bilinear at 1.8 repeats pixels to twice their size and smooths only that last step:
+    // a display pixel whose centre lies in the middle half of its source pixel shows it unblended,
+    // any other blends it with its neighbour (a plain bilinear scale would blend nearly all).
+    // Columns alternate between two colours far apart, so a blend is neither of them.
+    Display d(1920, 1080);
+    std::vector<uint8_t> stripes(800 * 600);
+    for (size_t i = 0; i < stripes.size(); ++i) stripes[i] = i % 2 ? 255 : 0;
+    d.show(stripes);
+    for (int ox = 0; ox < 1440; ++ox) {
+        const double t = (ox + 0.5) / 1.8;
+        const int x = int(t);
+        const uint32_t c = d.at(240 + ox, 540);
+        if (std::abs(t - x - 0.5) <= 0.25) {
+            ASSERT_EQ(c, colour_of_index(x % 2 ? 255 : 0)) << ox;
+        } else {
+            ASSERT_NE(c, colour_of_index(0)) << ox;
+            ASSERT_NE(c, colour_of_index(255)) << ox;
+        }
+    }
 }
 
 namespace {

@@ -24,16 +24,15 @@ protected:
     }
 
     // Plays from the level; keys are pressed at the steps given (counted over the whole run)
-    // and one at each wait for a key, in order.
+    // and one at each wait for a key, in order. A step is the line's move and its pause.
     void play(int32_t level) {
-        headless::on_sleep([this](int ms) {
-            if (ms == 10) {
-                ++steps;
-                if (step_keys.count(steps)) headless::press(step_keys[steps]);
-                if (on_step) on_step(steps);
-                return;
-            }
-            ++pauses;
+        headless::on_sleep([this](int) {
+            ++steps;
+            if (step_keys.count(steps)) headless::press(step_keys[steps]);
+            if (on_step) on_step(steps);
+        });
+        headless::on_key_wait([this] {
+            ++key_waits;
             if (wait_keys.empty()) throw std::runtime_error("waiting for a key that never comes");
             headless::press(wait_keys.front());
             wait_keys.pop_front();
@@ -45,7 +44,7 @@ protected:
     std::map<int, std::string> step_keys;
     std::deque<std::string> wait_keys;
     std::function<void(int)> on_step;
-    int steps = 0, pauses = 0;
+    int steps = 0, key_waits = 0;
 };
 
 }  // namespace
@@ -56,7 +55,7 @@ TEST_F(SequenceTest, QuitWithNothingScoredShowsOnlyTheClosingMessage) {
     wait_keys = {" "};
     play(1);
     EXPECT_EQ(text_at(7, 1, int(kGoodbye.size())), kGoodbye);
-    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(key_waits, 1);
     EXPECT_EQ(folder.listing(), "");
 }
 
@@ -112,7 +111,7 @@ TEST_F(SequenceTest, AnEqualScoreIsNoNewHighScore) {
     step_keys[1] = "\x1b";
     wait_keys = {"a"};
     play(1);
-    EXPECT_EQ(pauses, 1);  // only the closing message waited
+    EXPECT_EQ(key_waits, 1);  // only the closing message waited
     EXPECT_EQ(text_at(7, 1, 10), " Das Progr");
     EXPECT_EQ(std::filesystem::last_write_time("highscore"), written);
 }
@@ -140,7 +139,7 @@ TEST_F(SequenceTest, EscapeAtTheRestartPromptQuitsAfterOneStepOfANewGame) {
     EXPECT_EQ(text_at(3, 1, 16), " Deine Punkte: 0");
     EXPECT_EQ(text_at(6, 1, 9), " level: 1");
     EXPECT_EQ(text_at(7, 1, 10), " Das Progr");
-    EXPECT_EQ(pauses, 2);
+    EXPECT_EQ(key_waits, 2);
 }
 
 TEST_F(SequenceTest, ANewHighScoreNeedsTwoKeysAndARestartBeginsAtLevel1) {
@@ -149,7 +148,7 @@ TEST_F(SequenceTest, ANewHighScoreNeedsTwoKeysAndARestartBeginsAtLevel1) {
     attempt(1, false);
     wait_keys = {"a", "\x1b", " "};  // after the message, the restart prompt and the goodbye
     play(1);
-    EXPECT_EQ(pauses, 3);
+    EXPECT_EQ(key_waits, 3);
     // The two keys waited in the queue: the new game's first step took "a", its second Escape.
     EXPECT_EQ(steps, 601 + 2);
     EXPECT_EQ(text_at(2, 1, 23), " Highscore:   990000000");

@@ -1,6 +1,6 @@
 // surface_test.cpp -- the exact pixels of the surface's drawings and reads.
 #include "headless_fixture.h"
-#include "screen/state.h"
+#include "screen/record.h"
 
 using namespace screen;
 
@@ -115,6 +115,9 @@ TEST_F(SurfaceTest, TheTwentyTargetOutlinesLeaveTheirHoles) {
     const int cx = 400, cy = 300;
     // Every outline in its own colour: no two share a pixel.
     for (int r = 1; r <= 20; ++r) draw_circle(cx, cy, float(r), 100 + r);
+    // The sizes the target's outlines have always had. Each is a multiple of 4, as an outline is
+    // symmetric about both axes and paints no pixel twice; those of radius 1 to 3 are spelt out
+    // pixel by pixel above.
     const int sizes[] = {4, 8, 16, 20, 28, 32, 36, 44, 48, 56, 60, 64, 72, 76, 84, 88, 96, 100, 104, 112};
     size_t painted = 0;
     for (int r = 1; r <= 20; ++r) {
@@ -122,6 +125,8 @@ TEST_F(SurfaceTest, TheTwentyTargetOutlinesLeaveTheirHoles) {
         painted += pixels_of(100 + r).size();
     }
     EXPECT_EQ(painted, 1148u);
+    // The holes: pixels within radius 20 that no outline paints, the black specks a player sees in
+    // the disc.
     int holes = 0;
     for (int dy = -20; dy <= 20; ++dy)
         for (int dx = -20; dx <= 20; ++dx)

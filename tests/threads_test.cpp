@@ -9,7 +9,7 @@
 #include "headless_fixture.h"
 #include "screen/palette.h"
 #include "screen/picture.h"
-#include "screen/state.h"
+#include "screen/record.h"
 
 using namespace screen;
 
@@ -39,10 +39,7 @@ private:
         for (int pass = 0; !stop_; ++pass) {
             {
                 std::lock_guard guard(g_screen.lock);
-                if (g_screen.any_row_changed) {
-                    picture_.take_rows(g_screen.pixels.data(), g_screen.row_changed.data());
-                    g_screen.any_row_changed = false;
-                }
+                take_changed_rows_locked(picture_, false);
                 if (sent_ < keys_ && pass % 3 == 0) queue_key_locked(static_cast<uint16_t>(1 + sent_++));
                 g_screen.mouse.x = pass % 800, g_screen.mouse.y = pass % 600;
                 g_screen.mouse.buttons = pass % 2 ? 2 : 0;  // never the left button alone: no rails

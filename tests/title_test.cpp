@@ -90,7 +90,7 @@ TEST_F(TitleTest, TheNineTextsStandWhereTheyBelong) {
 TEST_F(TitleTest, TheTitleColourRunsFrom1To15AndStartsAgain) {
     // A set pixel of the "P" of "Pexa" at row 20, column 30.
     const float px = 29 * 8 + 1, py = 19 * 8 + 1;
-    ASSERT_TRUE(kFont['P'][1] & 0x40);
+    ASSERT_TRUE(kFont[int{'P'}][1] & 0x40);
     std::vector<int> seen;
     run({}, [&](int poll) {
         if (poll % 800 == 1 || poll % 800 == 0) seen.push_back(get_pixel(px, py));

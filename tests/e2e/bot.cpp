@@ -192,7 +192,8 @@ public:
         auto push = [&](int state, int cost, int from, int branch) {
             if (cost >= dist_[state] || cost >= kMaxCost) return;
             dist_[state] = cost, parent_[state] = from, origin_[state] = branch;
-            const size_t bucket = static_cast<size_t>(cost + to_disc(point_of(state)));
+            const int f = cost + to_disc(point_of(state));  // below kMaxCost plus the field's size
+            const auto bucket = static_cast<size_t>(f);
             if (buckets.size() <= bucket) buckets.resize(bucket + 1);
             buckets[bucket].push_back(state);
         };
@@ -213,7 +214,8 @@ public:
                 const int s = buckets[f][k];
                 const Point p = point_of(s);
                 const int cost = dist_[s];
-                if (static_cast<size_t>(cost + to_disc(p)) != f) continue;  // reached cheaper since
+                const int bound = cost + to_disc(p);
+                if (static_cast<size_t>(bound) != f) continue;  // reached cheaper since
                 if ((++popped & 4095) == 0 && Clock::now() > deadline) return std::nullopt;
                 const int arrival = s % 4, branch = origin_[s];
                 if (wins_at(field_, p)) return trace(s);

@@ -3,9 +3,6 @@
 // There the window's pixels are 5-6-5 rather than 32 bits, and the game must show its picture all
 // the same: the title over its noise, a level, the falling line and rails drawn with the mouse.
 // Every colour is read back as the display holds it, each channel cut to 5, 6 or 5 bits.
-#include <iostream>
-#include <optional>
-
 #include "bot.h"
 #include "e2e_common.h"
 #include "title_screen.h"
@@ -32,12 +29,13 @@ namespace {
 
 using bot::Surface;
 
-// A rail laid across this row, far from column 400 where the line falls.
+// A rail laid across this row, far from column 400 where the line falls; level 1 of the tests'
+// seed has nothing red or yellow there.
 constexpr int kRailRow = 480, kRailLeft = 60, kRailRight = 260;
 
 struct LevelSeen {
     bool started = false;  // the title showed, and Enter started level 1
-    bool fell = false;     // the white line came down from the top
+    bool fell = false;     // the white line came down column 400 from the top
     int rail_pixels = -1;  // red pixels laid by the mouse; -1 when the level ended first
 };
 
@@ -47,7 +45,6 @@ struct ButtonReleaser {
 };
 
 // One game: level 1 starts, the line falls, and the mouse lays a rail with the left button held.
-// The level is laid out at random and its red line may end it early: then the rail is not seen.
 LevelSeen play_level(xdriver::XServer& x) {
     LevelSeen seen;
     RunningGame game(x);
@@ -59,7 +56,7 @@ LevelSeen play_level(xdriver::XServer& x) {
     if (!game.wait_text(5, 1, " levelpunkte:")) return seen;
     seen.started = true;
 
-    // The line falls down column 400, unless the level's red line turns it first.
+    // The line falls down column 400: nothing of the level lies beside it.
     seen.fell = player.wait_for([&](const Surface& s) { return bot::head_row(s) >= 20 || player.level_over(s, 1); }) &&
                 bot::head_row(player.last()) >= 20;
     if (!seen.fell) return seen;
@@ -87,15 +84,9 @@ LevelSeen play_level(xdriver::XServer& x) {
 
 TEST(DepthEndToEnd, A16BitDisplayShowsALevelTheFallingLineAndARail) {
     xdriver::XServer x(800, 600, false, kDepth);
-    std::optional<LevelSeen> seen;
-    for (int attempt = 1; attempt <= 5 && !seen; ++attempt) {
-        const LevelSeen s = play_level(x);
-        ASSERT_TRUE(s.started) << "the title or the level's status line does not show";
-        if (s.fell && s.rail_pixels >= 0) seen = s;
-        else std::cout << "attempt " << attempt << ": the level turned the line or ended before the rail was laid\n";
-    }
-    ASSERT_TRUE(seen) << "no level ran long enough in five attempts";
-    std::cout << "rail: " << seen->rail_pixels << " red pixels of 201\n";
-    // The line may have crossed the rail and painted a few of its pixels white.
-    EXPECT_GT(seen->rail_pixels, 180) << "the rail laid with the mouse does not show";
+    const LevelSeen seen = play_level(x);
+    ASSERT_TRUE(seen.started) << "the title or the level's status line does not show";
+    ASSERT_TRUE(seen.fell) << "the line does not show falling down column 400";
+    // Every pixel of the rail, from column 60 to 260: the line falls far from it.
+    EXPECT_EQ(seen.rail_pixels, kRailRight - kRailLeft + 1) << "the rail laid with the mouse does not show whole";
 }

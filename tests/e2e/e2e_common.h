@@ -13,6 +13,7 @@
 #include "../files.h"
 #include "../game_texts.h"
 #include "screen_reader.h"
+#include "seeded_levels.h"
 #include "xdriver.h"
 
 using namespace std::chrono_literals;
@@ -29,19 +30,19 @@ inline std::string game_program() {
 
 inline Shot take_shot(xdriver::XServer& x) { return {x.screenshot(), x.width(), x.height(), x.depth()}; }
 
-// A fresh working folder, so the high-score file of one test never meets another's.
-inline std::string fresh_folder() {
-    std::string dir = (std::filesystem::temp_directory_path() / "morvaltrek-e2e-XXXXXX").string();
-    if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
-    return dir;
+// The environment that gives the game its seed (the test build reads MORVALTREK_SEED).
+inline std::vector<std::pair<std::string, std::string>> seed_environment(uint64_t seed = kTestSeed) {
+    return {{"MORVALTREK_SEED", std::to_string(seed)}};
 }
 
-// The real game, started in its own folder, with its window up.
+// The real game, started in its own folder with the tests' seed, with its window up.
 struct RunningGame {
-    RunningGame(xdriver::XServer& server, std::string dir = fresh_folder())
+    // A fresh working folder by default, so the high-score file of one test never meets another's.
+    RunningGame(xdriver::XServer& server, std::string dir = new_temp_folder(), uint64_t seed = kTestSeed)
         : x(server),
           folder(std::move(dir)),
-          process(std::make_unique<xdriver::Process>(game_program(), folder, x.display_name())) {
+          process(std::make_unique<xdriver::Process>(game_program(), folder, x.display_name(),
+                                                     std::vector<std::string>{}, seed_environment(seed))) {
         window = xdriver::wait_window(x.display(), "morvaltrek", kPatience);
         if (!window) throw std::runtime_error("the game's window did not appear");
     }
@@ -100,20 +101,9 @@ inline void start_level(RunningGame& game) {
     ASSERT_TRUE(game.wait_text(5, 1, " levelpunkte:"));
 }
 
-// After an Escape in a level where nothing beats the stored score: the row of the closing
-// message, once it shows, or 0. The disc lies at random, and now and then right beside the
-// line's start or at the end of the level's red line: then the level is won before the Escape
-// is taken, the points beat the stored 0, and the quit first announces a new high score, whose
-// key wait takes a space here and which puts the closing message one row lower.
-inline int reach_goodbye_after_quit(RunningGame& game) {
-    const bool shown =
-        xdriver::wait_until([&] { return game.shows(7, 1, kGoodbye) || game.shows(7, 1, kNewHighScore); }, kPatience);
-    if (!shown) return 0;
-    if (game.shows(7, 1, kGoodbye)) return 7;
-    std::printf("a level was won before the Escape\n");
-    xdriver::key(game.x.display(), "space");
-    return game.wait_text(8, 1, kGoodbye) ? 8 : 0;
-}
+// After an Escape in level 1 of the tests' seed, where nothing beats the stored score: the level
+// is not won before the Escape is taken, so the closing message follows on row 7.
+inline bool reach_goodbye_after_quit(RunningGame& game) { return game.wait_text(7, 1, kGoodbye); }
 
 // An end signal ends the game with exit code 0, and its window goes.
 inline void expect_signal_ends_game(RunningGame& game, int sig) {

@@ -29,21 +29,12 @@ void expect_goodbye(RunningGame& game, int row) {
     EXPECT_EQ(code, 0);
 }
 
-// After an Escape in a level where nothing beats the stored score (see reach_goodbye_after_quit).
-void expect_goodbye_after_quit(RunningGame& game) {
-    const int row = reach_goodbye_after_quit(game);
-    ASSERT_NE(row, 0) << "no closing message after Escape";
-    expect_goodbye(game, row);
-}
+// After an Escape in level 1, where nothing beats the stored score (see reach_goodbye_after_quit).
+void expect_goodbye_after_quit(RunningGame& game) { expect_goodbye(game, 7); }
 
-// What a save may leave: a whole line of a non-negative score, as a player who quits at once
-// with 0 points or wins a level by chance first may have earned.
-bool is_new_score_line(const std::string& content) {
-    if (content.size() < 3 || content.substr(content.size() - 2) != "\r\n") return false;
-    const std::string digits = content.substr(0, content.size() - 2);
-    return digits.size() <= 10 && digits.find_first_not_of("0123456789") == std::string::npos &&
-           (digits == "0" || digits[0] != '0') && std::stoll(digits) <= 2147483647;
-}
+// What a save leaves when a player quits level 1 of the tests' seed at once: no level is won
+// before the Escape, so the new score is 0.
+bool is_new_score_line(const std::string& content) { return content == "0\r\n"; }
 
 struct ScreenSaver {
     int timeout, interval, prefer_blanking, allow_exposures;
@@ -124,7 +115,7 @@ TEST(FaultsEndToEnd, FilesThePlayerProtectedAreLeftAlone) {
 TEST(FaultsEndToEnd, AFolderThatTakesNoNewFilesStillGetsTheNewScore) {
     // Root may create files anywhere, so the game runs as an ordinary user here.
     xdriver::XServer x(800, 600, false);
-    const std::string folder = fresh_folder();
+    const std::string folder = new_temp_folder();
     const std::string file = folder + "/highscore";
     write_file(file, "-5\r\n");
     ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
@@ -132,7 +123,8 @@ TEST(FaultsEndToEnd, AFolderThatTakesNoNewFilesStillGetsTheNewScore) {
     ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
     {
         xdriver::Process process("/usr/bin/setpriv", folder, x.display_name(),
-                                 {"--reuid=65534", "--regid=65534", "--clear-groups", game_program()});
+                                 {"--reuid=65534", "--regid=65534", "--clear-groups", game_program()},
+                                 seed_environment());
         const Window window = xdriver::wait_window(x.display(), "morvaltrek", kPatience);
         ASSERT_NE(window, 0u);
         xdriver::move_pointer(x.display(), 790, 590);
@@ -196,11 +188,13 @@ public:
     explicit TerminalGame(const std::string& folder, const std::string& display = "") {
         winsize size{24, 80, 0, 0};
         const std::string program = game_program();  // made before the fork: the child only execs
+        const std::string seed = std::to_string(kTestSeed);
         pid_ = forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
             if (display.empty()) unsetenv("DISPLAY");
             else setenv("DISPLAY", display.c_str(), 1);
             unsetenv("WAYLAND_DISPLAY");
+            setenv("MORVALTREK_SEED", seed.c_str(), 1);
             if (chdir(folder.c_str()) == 0) execl(program.c_str(), program.c_str(), nullptr);
             _exit(127);
         }
@@ -268,7 +262,7 @@ private:
 }  // namespace
 
 TEST(FaultsEndToEnd, WithoutADisplayTheGameRunsInTheTerminal) {
-    const std::string folder = fresh_folder();
+    const std::string folder = new_temp_folder();
     {
         TerminalGame game(folder);
         ASSERT_TRUE(game.wait_for("Pexa presentiert"));
@@ -293,7 +287,7 @@ TEST(FaultsEndToEnd, WithoutADisplayTheGameRunsInTheTerminal) {
 // the whole game. The terminal shows it instead.
 TEST(FaultsEndToEnd, OnADisplayNoWindowCanShowTheGameRunsInTheTerminal) {
     xdriver::XServer x(800, 600, false, 8);
-    const std::string folder = fresh_folder();
+    const std::string folder = new_temp_folder();
     {
         TerminalGame game(folder, x.display_name());
         ASSERT_TRUE(game.wait_for("Pexa presentiert")) << "the terminal shows nothing";
@@ -309,41 +303,38 @@ TEST(FaultsEndToEnd, OnADisplayNoWindowCanShowTheGameRunsInTheTerminal) {
 
 namespace {
 
-// The share of a core that the process uses over two seconds, with `meanwhile` called every
-// 50 ms (to read what it writes, so that it never blocks on a full terminal).
-double core_share(pid_t pid, const std::function<void()>& meanwhile) {
-    const double start = xdriver::cpu_seconds(pid);
-    const auto t0 = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - t0 < 2s) {  // the measuring window
-        meanwhile();
-        std::this_thread::sleep_for(50ms);
+// How many read calls the process has made so far, from /proc/<pid>/io; -1 when it can't be read.
+long long read_calls(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string field; io >> field;) {
+        long long value = -1;
+        io >> value;
+        if (field == "syscr:") return value;
     }
-    return (xdriver::cpu_seconds(pid) - start) /
-           std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return -1;
 }
 
 }  // namespace
 
-TEST(FaultsEndToEnd, WithoutADisplayAndWithInputClosedTheGameDoesNotSpin) {
-    // The title screen in a terminal whose input stays open, and with input closed from the
-    // start. A game that kept reading a closed input would take the whole core; one that stops
-    // reading it costs no more than the title's own drawing. The comparison holds for the
-    // sanitizer builds too, which draw several times slower.
-    const std::string folder = fresh_folder();
-    double open_input = 0;
-    {
-        TerminalGame game(folder);
-        ASSERT_TRUE(game.wait_for("Pexa presentiert"));
-        open_input = core_share(game.pid(), [&] { game.drain(); });
-    }
-    xdriver::Process game(game_program(), folder, "");  // standard input is /dev/null
-    ASSERT_TRUE(xdriver::wait_until([&] { return xdriver::cpu_seconds(game.pid()) > 0 && game.running(); }, kPatience));
-    const double closed_input = core_share(game.pid(), [] {});
-    std::printf("share of a core on the title screen: %.3f with input open, %.3f with input closed\n", open_input,
-                closed_input);
+TEST(FaultsEndToEnd, WithoutADisplayAndWithInputClosedTheGameStopsReading) {
+    // The title screen with standard input closed from the start (/dev/null). A game that kept
+    // reading an ended input would spin on it; one that stops makes no more read calls at all,
+    // while the title goes on. The count is compared across a second (a span compared, not a wait
+    // for the game), and the comparison repeated until it holds: the start-up's own reads come
+    // first.
+    const std::string folder = new_temp_folder();
+    xdriver::Process game(game_program(), folder, "", {}, seed_environment());
+    long long before = -1, after = -1;
+    const bool stopped = xdriver::wait_until(
+        [&] {
+            before = read_calls(game.pid());
+            std::this_thread::sleep_for(1s);
+            after = read_calls(game.pid());
+            return before >= 0 && after == before && game.running();
+        },
+        kPatience);
+    EXPECT_TRUE(stopped) << "read calls still growing: " << before << " then " << after;
     EXPECT_TRUE(game.running());
-    EXPECT_LT(closed_input, 1.5 * open_input + 0.05);
-    EXPECT_LT(closed_input, 0.75);
     game.signal(SIGTERM);
     int code = -1;
     ASSERT_TRUE(game.wait_exit(kPatience, code));

@@ -7,7 +7,6 @@
 // into its surface) and comes back whole with the focus.
 #include <cmath>
 #include <iostream>
-#include <optional>
 #include <thread>
 
 #include "bot.h"
@@ -20,7 +19,8 @@ namespace {
 
 using bot::Surface;
 
-// Rails are laid on rows far below the line's start, away from column 400 where it falls.
+// Rails are laid on rows far below the line's start, away from column 400 where it falls. Level 1
+// of the tests' seed has nothing red or yellow there, so every pixel of a rail is known.
 constexpr int kLeft = 60, kRight = 260;
 constexpr int kRowFocused = 480, kRowAway = 500, kRowBack = 520, kRowPressedAgain = 540;
 
@@ -62,8 +62,8 @@ void give_focus(Display* d, Window w) {
     XSetErrorHandler(before);
 }
 
-// Gives the new game the focus outright (an attempt given up half way may have left it with our
-// own window) and starts level 1 from the title screen.
+// Gives the new game the focus outright (a game given up half way may have left it with our own
+// window) and starts level 1 from the title screen.
 bool start_focused_level(RunningGame& game) {
     game.point_at_window();
     give_focus(game.x.display(), game.window);
@@ -74,19 +74,17 @@ bool start_focused_level(RunningGame& game) {
 
 struct Readings {
     bool level_ran = false;  // level 1 went on to the end with its status readable
-    std::string stopped;     // otherwise, where the attempt was given up
+    std::string stopped;     // otherwise, where the game was given up
     int focused = 0, away = 0, back = 0, pressed_again = 0;
 };
 
-// Lets go of the left button however an attempt ends, so that the next game starts without it.
+// Lets go of the left button however a game ends, so that the next one starts without it.
 struct ButtonReleaser {
     Display* d;
     ~ButtonReleaser() { xdriver::button(d, 1, false); }
 };
 
-// One attempt in a fresh game. The level is laid out at random: its red line may lead the line
-// off the field before the scenario is through, or its disc may hide the status line that the
-// steps are counted on. Then `level_ran` stays false and the attempt tells nothing.
+// One game: the line falls down column 400 and is lost at step 601, long after the scenario is through.
 Readings play(xdriver::XServer& x, Window other) {
     Readings r;
     RunningGame game(x);
@@ -111,8 +109,8 @@ Readings play(xdriver::XServer& x, Window other) {
         }
         return true;
     };
-    // SDL reports a change of focus 200 ms late; fifty steps take half a second at least. Each
-    // attempt must be through before the falling line leaves the field at step 600.
+    // SDL reports a change of focus 200 ms late; fifty steps take half a second at least. The
+    // whole scenario must be through before the falling line leaves the field at step 601.
     constexpr int kSettle = 50;
 
     // With the focus, the held button lays a rail.
@@ -167,18 +165,13 @@ TEST(FocusEndToEnd, WithoutTheFocusNoRailIsLaidAndAButtonHeldAcrossItsReturnIsRe
     // 600 and our own window fits beside it.
     xdriver::XServer x(1024, 768, false);
     const Window other = other_window(x.display(), 900, 650);
-    std::optional<Readings> seen;
-    for (int attempt = 1; attempt <= 5 && !seen; ++attempt) {
-        const Readings r = play(x, other);
-        if (r.level_ran) seen = r;
-        else std::cout << "attempt " << attempt << ": the level ended or hid its points " << r.stopped << "\n";
-    }
-    ASSERT_TRUE(seen) << "no level ran long enough in five attempts";
-    // The line may have crossed a rail and painted a few of its pixels white.
-    EXPECT_GT(seen->focused, 180) << "with the focus, a held button lays a rail";
-    EXPECT_EQ(seen->away, 0) << "without the focus, nothing is laid";
-    EXPECT_EQ(seen->back, 0) << "a button held since before the focus came back is released";
-    EXPECT_GT(seen->pressed_again, 180) << "a new press lays rails again";
+    const Readings seen = play(x, other);
+    ASSERT_TRUE(seen.level_ran) << "level 1 ended or hid its points " << seen.stopped;
+    constexpr int kWholeRail = kRight - kLeft + 1;
+    EXPECT_EQ(seen.focused, kWholeRail) << "with the focus, a held button lays a rail";
+    EXPECT_EQ(seen.away, 0) << "without the focus, nothing is laid";
+    EXPECT_EQ(seen.back, 0) << "a button held since before the focus came back is released";
+    EXPECT_EQ(seen.pressed_again, kWholeRail) << "a new press lays rails again";
 }
 
 namespace {
@@ -186,16 +179,16 @@ namespace {
 // Whether two pictures of the display agree everywhere.
 bool same(const Surface& a, const Surface& b) { return a.shot.rgb == b.shot.rgb; }
 
-enum class FullScreenRun { inconclusive, froze_and_came_back, kept_copying, lost_the_trail };
+enum class FullScreenRun { did_not_start, froze_and_came_back, kept_copying, lost_the_trail };
 
-// One attempt in a fresh game: the line falls down column 400 while another window has the
-// focus. Inconclusive when the level's red line turns it off that column or ends the level.
+// One game: the line falls down column 400 (nothing of level 1 lies beside it) while another
+// window has the focus.
 FullScreenRun play_full_screen(xdriver::XServer& x, Window other) {
     RunningGame game(x);
     Display* d = x.display();
     bot::Player player(x, [&] { return game.placement(); });
     if (!game.wait_size(x.width(), x.height()) || !start_focused_level(game) || !player.wait_steps(1, 20))
-        return FullScreenRun::inconclusive;
+        return FullScreenRun::did_not_start;
 
     give_focus(d, other);
     // The picture stands still: two looks a third of a second apart (over 30 steps) agree.
@@ -211,21 +204,12 @@ FullScreenRun play_full_screen(xdriver::XServer& x, Window other) {
     // Still copying, the picture would stand still only at the end of the level.
     if (!froze || player.level_over(frozen, 1)) return FullScreenRun::kept_copying;
     const int frozen_head = bot::head_row(frozen);
-    if (frozen_head < 20) return FullScreenRun::inconclusive;  // turned before the focus went
 
     // Back with the focus, the whole surface shows again: the trail drawn meanwhile is there too,
     // unbroken down column 400 from the top.
     give_focus(d, game.window);
-    if (player.wait_for([&](const Surface& s) { return bot::head_row(s) >= frozen_head + 60; }, 5s))
+    if (player.wait_for([&](const Surface& s) { return bot::head_row(s) >= frozen_head + 60; }, kPatience))
         return FullScreenRun::froze_and_came_back;
-    // The trail stops short. Either the line was turned off the column, and the trail goes on
-    // beside it, or rows drawn without the focus are missing below it.
-    const Surface now = player.last();
-    if (player.level_over(now, 1)) return FullScreenRun::inconclusive;
-    const int h = bot::head_row(now);
-    for (int dx = -1; dx <= 1; ++dx)
-        if (now.is(400 + dx, h + 1, bot::kWhite) || (dx != 0 && now.is(400 + dx, h, bot::kWhite)))
-            return FullScreenRun::inconclusive;
     return FullScreenRun::lost_the_trail;
 }
 
@@ -236,13 +220,8 @@ TEST(FocusEndToEnd, FullScreenWithoutTheFocusStopsCopyingAndShowsEverythingWhenI
     // on either side where our own window sits.
     xdriver::XServer x(1700, 1200, true);
     const Window other = other_window(x.display(), 0, 0);
-    FullScreenRun run = FullScreenRun::inconclusive;
-    for (int attempt = 1; attempt <= 5 && run == FullScreenRun::inconclusive; ++attempt) {
-        run = play_full_screen(x, other);
-        if (run == FullScreenRun::inconclusive)
-            std::cout << "attempt " << attempt << ": the line left column 400, or the level ended\n";
-    }
-    ASSERT_NE(run, FullScreenRun::inconclusive) << "the line left column 400 early in five attempts";
+    const FullScreenRun run = play_full_screen(x, other);
+    ASSERT_NE(run, FullScreenRun::did_not_start) << "full screen, the title or the level's first steps did not show";
     EXPECT_NE(run, FullScreenRun::kept_copying) << "the picture went on changing without the focus";
     EXPECT_NE(run, FullScreenRun::lost_the_trail) << "what was drawn without the focus did not show when it returned";
 }

@@ -51,7 +51,7 @@ TEST(KeysEndToEnd, OnAGermanLayoutAltGrTypesItsCharacters) {
     RunningGame game(x);
     start_level(game);
     xdriver::key(x.display(), "Escape");
-    ASSERT_NE(reach_goodbye_after_quit(game), 0);
+    ASSERT_TRUE(reach_goodbye_after_quit(game));
     // AltGr + Q is "@" on a German keyboard: a key like any other, which ends the last wait.
     with_right_alt(x.display(), "q");
     int code = -1;
@@ -62,10 +62,11 @@ TEST(KeysEndToEnd, OnAGermanLayoutAltGrTypesItsCharacters) {
 TEST(KeysEndToEnd, WithoutADisplayAnEscapeTypedLastBeforeTheInputEndsEndsTheGame) {
     // The game in the terminal, its input "+" and Escape and then the end of the input: the
     // Escape leaves the title screen although nothing follows it.
-    const std::string folder = fresh_folder();
+    const std::string folder = new_temp_folder();
     write_file(folder + "/keys", "+\x1b");
     {
-        xdriver::Process game("/bin/sh", folder, "", {"-c", "exec \"$0\" < keys > /dev/null", game_program()});
+        xdriver::Process game("/bin/sh", folder, "", {"-c", "exec \"$0\" < keys > /dev/null", game_program()},
+                              seed_environment());
         int code = -1;
         ASSERT_TRUE(game.wait_exit(kPatience, code)) << "the game waits for ever";
         EXPECT_EQ(code, 0);

@@ -4,7 +4,6 @@
 // pointer is not over the screen, so no rail may run toward it; back inside, the next rail joins
 // the last place read inside to the first place read back in.
 #include <iostream>
-#include <optional>
 
 #include "bot.h"
 #include "e2e_common.h"
@@ -18,9 +17,11 @@ using bot::Surface;
 constexpr int kStartX = 600, kInX = 700, kOutX = 880, kOutRow = 470;
 constexpr int kTopRow = 440, kBottomRow = 520;
 
+// Level 1 of the tests' seed has nothing red or yellow in or right of the drag, and the line falls
+// far from it down column 400, so every pixel of the rails is known.
 struct Drag {
     bool level_ran = false;  // level 1 lasted through the whole drag
-    std::string stopped;     // otherwise, where the attempt was given up
+    std::string stopped;     // otherwise, where the game was given up
     int first_rail = 0;      // red pixels of the stretch inside, (600..700, 440)
     int join = 0;            // of the join of the last reading inside to the first back in
     int beyond = 0;          // new red pixels between the join and the window's right edge
@@ -84,17 +85,12 @@ Drag drag(xdriver::XServer& x) {
 TEST(PointerEndToEnd, ADragOutOfTheWindowLaysNoRailOutsideAndJoinsWhereItComesBack) {
     // Without a window manager a large display gets an 800 x 600 window, with room beside it.
     xdriver::XServer x(1024, 768, false);
-    std::optional<Drag> seen;
-    for (int attempt = 1; attempt <= 5 && !seen; ++attempt) {
-        const Drag r = drag(x);
-        if (r.level_ran) seen = r;
-        else std::cout << "attempt " << attempt << ": the level ended or hid its points " << r.stopped << "\n";
-    }
-    ASSERT_TRUE(seen) << "no level ran long enough in five attempts";
-    std::cout << "red pixels: " << seen->first_rail << " inside, " << seen->join << " in the join, " << seen->beyond
+    const Drag seen = drag(x);
+    ASSERT_TRUE(seen.level_ran) << "level 1 ended or hid its points " << seen.stopped;
+    std::cout << "red pixels: " << seen.first_rail << " inside, " << seen.join << " in the join, " << seen.beyond
               << " beyond it\n";
-    // The line may have crossed a rail and painted a few of its pixels white.
-    EXPECT_GT(seen->first_rail, 90) << "the stretch inside the window was not laid";
-    EXPECT_GT(seen->join, 70) << "no rail joins the last reading inside to the first back in";
-    EXPECT_EQ(seen->beyond, 0) << "rails ran toward the pointer outside the window";
+    EXPECT_EQ(seen.first_rail, kInX - kStartX + 1) << "the stretch inside the window was not laid whole";
+    EXPECT_EQ(seen.join, kBottomRow - kTopRow + 1)
+        << "the rail does not join the last reading inside to the first back in";
+    EXPECT_EQ(seen.beyond, 0) << "rails ran toward the pointer outside the window";
 }

@@ -34,12 +34,9 @@ bool lit(uint32_t rgb) {
 std::string read_text(const Shot& shot, const Placement& p, int row, int column, int length) {
     std::string text;
     for (int k = column; k < column + length; ++k) {
-        uint8_t rows[8] = {};
-        for (int dy = 0; dy < 8; ++dy)
-            for (int dx = 0; dx < 8; ++dx)
-                if (lit(surface_colour(shot, p, (k - 1) * 8 + dx, (row - 1) * 8 + dy)))
-                    rows[dy] |= static_cast<uint8_t>(0x80 >> dx);
-        const int code = match_glyph(rows);
+        const auto rows = cell_bits(
+            [&](int dx, int dy) { return lit(surface_colour(shot, p, (k - 1) * 8 + dx, (row - 1) * 8 + dy)); });
+        const int code = match_glyph(rows.data());
         text += code < 0 ? '?' : static_cast<char>(code);
     }
     return text;

@@ -1,3 +1,4 @@
+// xdriver.cpp -- the end-to-end tests' X11 driver (see xdriver.h).
 #include "xdriver.h"
 
 #include <X11/XKBlib.h>
@@ -42,14 +43,14 @@ std::vector<std::string> make_env(const std::string& display,
     for (char** e = environ; *e; ++e)
         if (!overridden(*e)) env.emplace_back(*e);
     if (!display.empty()) env.push_back("DISPLAY=" + display);
-    for (const auto& [k, v] : extra) env.push_back(k + "=" + v);
+    for (const auto& [k, v] : extra) env.push_back(std::string(k).append("=").append(v));
     return env;
 }
 
 std::string find_in_path(const std::string& name) {
     std::istringstream dirs(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
     for (std::string dir; std::getline(dirs, dir, ':');)
-        if (access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
+        if (std::string path = dir.append("/").append(name); access(path.c_str(), X_OK) == 0) return path;
     fail(name + " not found in PATH");
 }
 
@@ -364,6 +365,7 @@ Rect window_rect(Display* dpy, Window w) {
 // Keys are pressed exactly as named: a combo wanting Shift lists "Shift_L" itself.
 void key_combo(Display* dpy, const std::vector<std::string>& keysym_names) {
     std::vector<KeyCode> codes;
+    codes.reserve(keysym_names.size());
     for (const auto& name : keysym_names) codes.push_back(keycode(dpy, name, nullptr));
     for (KeyCode kc : codes) fake_key(dpy, kc, true);
     for (auto it = codes.rbegin(); it != codes.rend(); ++it) fake_key(dpy, *it, false);

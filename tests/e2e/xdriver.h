@@ -1,4 +1,4 @@
-// A small X11 driver for end-to-end tests: runs a private Xvfb (optionally with
+// xdriver.h -- a small X11 driver for end-to-end tests: runs a private Xvfb (optionally with
 // openbox), starts programs on it, feeds real input through XTest and reads the
 // screen back.
 //
@@ -18,7 +18,7 @@
 #include <vector>
 
 // Same declarations as <X11/Xlib.h>, so both may be included in either order.
-typedef struct _XDisplay Display;
+typedef struct _XDisplay Display;  // NOLINT(bugprone-reserved-identifier): Xlib's own name
 typedef unsigned long Window;
 
 namespace xdriver {

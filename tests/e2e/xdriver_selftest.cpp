@@ -1,4 +1,4 @@
-// Checks the end-to-end driver itself, without the game.
+// xdriver_selftest.cpp -- checks the end-to-end driver itself, without the game.
 #include <gtest/gtest.h>  // before Xlib: its Bool macro breaks testing::Bool
 
 #include "xdriver.h"

@@ -1,7 +1,9 @@
-// open_web.cpp -- which backend the screen opens on in a browser: the page's canvas.
+// open_screen.cpp -- which backend the screen opens on in a browser: the page's canvas.
 //
-// One file per platform, chosen when the program is linked (the desktop has open_desktop.cpp).
-#include "screen/backends.h"
+// One file per platform, chosen when the program is linked (the desktop has sdl/open_screen.cpp).
+#include "screen/open_close.h"
+#include "screen/screen.h"
+#include "screen/web/display.h"
 
 namespace screen {
 

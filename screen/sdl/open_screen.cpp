@@ -1,7 +1,10 @@
-// open_desktop.cpp -- which backend the screen opens on at the desktop: SDL, else the terminal.
+// open_screen.cpp -- which backend the screen opens on at the desktop: SDL, else the terminal.
 //
-// One file per platform, chosen when the program is linked (the browser has open_web.cpp).
-#include "screen/backends.h"
+// One file per platform, chosen when the program is linked (the browser has web/open_screen.cpp).
+#include "screen/open_close.h"
+#include "screen/screen.h"
+#include "screen/sdl/display.h"
+#include "screen/terminal/display.h"
 
 namespace screen {
 

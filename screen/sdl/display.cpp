@@ -1,4 +1,4 @@
-// display_sdl.cpp -- the display's thread on SDL2: the window, the presentation and the events.
+// display.cpp -- the display's thread on SDL2: the window, the presentation and the events.
 //
 // This thread alone calls SDL. About every 10 ms it takes the rows the game changed, turns them
 // into the window surface's pixels and shows just those rows; between passes it queues keys and
@@ -21,18 +21,21 @@
 #include <thread>
 #include <vector>
 
-#include "screen/backends.h"
-#include "screen/input.h"
+#include "screen/sdl/display.h"
+
+#include "screen/mouse.h"
+#include "screen/pacing.h"
 #include "screen/palette.h"
 #include "screen/picture.h"
-#include "screen/sdl_keys.h"
-#include "screen/x11_query.h"
+#include "screen/record.h"
+#include "screen/sdl/keys.h"
+#include "screen/sdl/x11_query.h"
 
 namespace screen {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = PaceClock;
 constexpr auto kPassInterval = std::chrono::milliseconds(10);
 
 struct SdlDisplay {
@@ -118,24 +121,24 @@ void enter_window() {
 
 // A desktop-sized full-screen window, never a mode change: a crash can't leave the desktop at
 // 800 x 600. Without a window manager SDL reports success but the window keeps its size, so the
-// size is checked before full screen counts as had.
-bool enter_full_screen() {
+// size is checked before full screen counts as had. When it can't be had, the 800 x 600 window
+// takes its place: the one fallback, so callers need none of their own.
+void enter_full_screen() {
     SDL_DisplayMode desktop;
     const int index = SDL_GetWindowDisplayIndex(sdl.window);
-    if (index < 0 || SDL_GetDesktopDisplayMode(index, &desktop) != 0) return false;
-    if (SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0 ||
+    if (index < 0 || SDL_GetDesktopDisplayMode(index, &desktop) != 0 ||
+        SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0 ||
         !wait_for_size(desktop.w, desktop.h, std::chrono::milliseconds(1000))) {
         enter_window();
-        return false;
+        return;
     }
     sdl.full_screen = true;
     sdl.repaint_all = true;
-    return true;
 }
 
 void switch_presentation() {
     if (sdl.full_screen) enter_window();
-    else if (!enter_full_screen()) enter_window();
+    else enter_full_screen();
 }
 
 // Where a pointer at (wx, wy) in the window's coordinates lies on the surface.
@@ -210,7 +213,7 @@ void handle_event(const SDL_Event& e) {
         }
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_MAXIMIZED && !sdl.full_screen) {
-                if (!enter_full_screen()) enter_window();
+                enter_full_screen();
             } else {
                 handle_window_event(e.window);
             }
@@ -352,14 +355,7 @@ bool present() {
         std::lock_guard guard(g_screen.lock);
         // Full screen without the focus copies nothing; the game keeps drawing into the surface.
         if (sdl.full_screen && !g_screen.mouse.focus) return true;
-        if (configured) {
-            sdl.picture.take_all(g_screen.pixels.data());
-            g_screen.row_changed.fill(false);
-            g_screen.any_row_changed = false;
-        } else if (g_screen.any_row_changed) {
-            sdl.picture.take_rows(g_screen.pixels.data(), g_screen.row_changed.data());
-            g_screen.any_row_changed = false;
-        }
+        take_changed_rows_locked(sdl.picture, configured);
     }
     if (configured) {
         sdl.repaint_all = false;
@@ -400,7 +396,8 @@ bool start_sdl() {
         SDL_Quit();
         return false;
     }
-    if (!sdl.want_full_screen || !enter_full_screen()) enter_window();
+    if (sdl.want_full_screen) enter_full_screen();
+    else enter_window();
     // Some video drivers give a window no surface of its own (with SDL's stand-in for one turned
     // off above); a renderer shows the picture there.
     if (!SDL_GetWindowSurface(sdl.window) && !(sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0))) {
@@ -445,9 +442,7 @@ void display_thread() {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle_event(event);
         present();
-        next_pass += kPassInterval;
-        const auto now = Clock::now();
-        if (next_pass < now) next_pass = now;  // after a stall, no burst of catch-up passes
+        aim_next_round(next_pass, kPassInterval, Clock::now());
         std::this_thread::sleep_until(next_pass);
     }
     stop_sdl();
@@ -475,7 +470,7 @@ void sdl_close() {
     if (sdl.thread.joinable()) sdl.thread.join();
 }
 
-const Backend kSdlBackend{sdl_open, sdl_close, sleep_by_clock, pace_by_clock, nullptr};
+const Backend kSdlBackend{sdl_open, sdl_close, sleep_by_clock, pace_by_clock, nullptr, key_wait_by_clock};
 
 }  // namespace
 

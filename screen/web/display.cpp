@@ -1,23 +1,30 @@
-// display_web.cpp -- the screen in a browser: the page's canvas, its events, and yielding to it.
+// display.cpp -- the screen in a browser: the page's canvas, its events, and yielding to it.
 //
 // A browser has no display thread: the game runs on the page's own thread, and the page only
 // paints, and only hears of keys and the pointer, while the game yields. So every sleep and every
-// round of a paced loop puts the rows the game changed into the canvas, hands the browser control
-// (emscripten_sleep, which ASYNCIFY turns into a return to the event loop and back), and takes
-// the events that arrived meanwhile into the screen record, by the same rules as on the desktop.
+// round of a paced loop hands the browser control (emscripten_sleep, which ASYNCIFY turns into a
+// return to the event loop and back) and takes the events that arrived meanwhile into the screen
+// record, by the same rules as on the desktop. The rows the game changed go into the canvas at
+// most every 10 ms, as the desktop's display shows them, and before any longer sleep.
 // The page (web/index.html) provides the canvas, scales it by whole pixels and keeps it sharp.
 #include <dirent.h>
 #include <emscripten.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <vector>
 
-#include "screen/backends.h"
-#include "screen/input.h"
+#include "screen/web/display.h"
+
+#include "screen/mouse.h"
+#include "screen/pacing.h"
 #include "screen/palette.h"
-#include "screen/web_keys.h"
+#include "screen/picture.h"
+#include "screen/record.h"
+#include "screen/web/keys.h"
 
 namespace screen {
 
@@ -113,11 +120,12 @@ EM_JS(void, web_sync_storage, (), {
 
 struct WebDisplay {
     bool is_open = false;
-    uint32_t colour_of[256] = {};
-    uint32_t rgba[kWidth * kHeight] = {};  // the canvas's picture, R G B A bytes
+    Picture picture;  // one to one, in the canvas's R G B A bytes
+    uint32_t rgba[kWidth * kHeight] = {};
+    std::vector<RowSpan> spans;
     double last_present = 0;
-    double aim = 0;         // where the paced loop's next round is due, in the page's milliseconds
-    double last_yield = 0;  // when the browser last had control
+    PaceClock::time_point aim;  // where the paced loop's next round is due
+    double last_yield = 0;      // when the browser last had control
     double last_store_check = 0;
     std::string stored;  // the working folder as it was last written to storage
 };
@@ -129,7 +137,7 @@ constexpr double kStoreInterval = 100;  // ms between looks at the high-score fi
 // A paced loop that is behind makes up at most this much in rounds without a yield; beyond it
 // the loop goes on from now. Timers in a browser fire late, so some making up is needed to hold
 // the pace; more would freeze the page.
-constexpr double kMaxLag = 20;
+constexpr auto kMaxLag = std::chrono::milliseconds(20);
 
 void take_events() {
     int numbers[4];
@@ -138,11 +146,7 @@ void take_events() {
         std::lock_guard guard(g_screen.lock);
         switch (numbers[0]) {
             case kPointer: pointer_moved_locked({numbers[1], numbers[2], numbers[3] != 0}); break;
-            case kButtons:
-                for (int32_t bit = 1; bit <= 16; bit <<= 1)
-                    if (((numbers[1] & bit) != 0) != ((g_screen.mouse.buttons & bit) != 0))
-                        button_changed_locked(bit, (numbers[1] & bit) != 0);
-                break;
+            case kButtons: buttons_held_locked(numbers[1]); break;
             case kWheel: wheel_turned_locked(numbers[1]); break;
             case kFocus: focus_changed_locked(numbers[1] != 0); break;
             case kKey:
@@ -154,29 +158,16 @@ void take_events() {
     }
 }
 
-// Puts the changed rows into the canvas, each run of them with one call.
+// Puts the changed rows into the canvas, each run of them with one call. The rows are taken under
+// the lock as on the desktop; their colours are looked up after it.
 void present() {
     web.last_present = emscripten_get_now();
-    int first = -1;
-    auto put = [&](int end) {
-        if (first >= 0) web_put_rows(web.rgba, kWidth, first, end - first);
-        first = -1;
-    };
-    std::lock_guard guard(g_screen.lock);
-    if (!g_screen.any_row_changed) return;
-    for (int y = 0; y < kHeight; ++y) {
-        if (!g_screen.row_changed[y]) {
-            put(y);
-            continue;
-        }
-        g_screen.row_changed[y] = false;
-        const uint8_t* from = &g_screen.pixels[size_t(y) * kWidth];
-        uint32_t* to = &web.rgba[size_t(y) * kWidth];
-        for (int x = 0; x < kWidth; ++x) to[x] = web.colour_of[from[x]];
-        if (first < 0) first = y;
+    {
+        std::lock_guard guard(g_screen.lock);
+        take_changed_rows_locked(web.picture, false);
     }
-    put(kHeight);
-    g_screen.any_row_changed = false;
+    web.picture.draw(web.rgba, kWidth, web.spans);
+    for (const RowSpan& span : web.spans) web_put_rows(web.rgba, kWidth, span.first, span.count);
 }
 
 // What the working folder holds, by name, size, time and file: a save renames a new file over the
@@ -221,9 +212,11 @@ bool web_open(bool) {
     // This C library starts the program with a file mask that takes every permission away, so
     // the high-score file would be made unreadable; a desktop session gives programs 022.
     umask(022);
+    uint32_t colour_of[256];
     for (int i = 0; i < 256; ++i)
-        web.colour_of[i] =
+        colour_of[i] =
             0xFF000000u | ((kPalette[i] >> 16) & 0xFF) | (kPalette[i] & 0xFF00) | ((kPalette[i] & 0xFF) << 16);
+    web.picture.configure(kWidth, kHeight, colour_of);
     {
         // The pointer is nowhere until it moves over the canvas.
         std::lock_guard guard(g_screen.lock);
@@ -233,7 +226,8 @@ bool web_open(bool) {
     web_listen();
     take_events();
     web.stored = folder_listing();
-    web.aim = web.last_yield = emscripten_get_now();
+    web.aim = PaceClock::now();
+    web.last_yield = emscripten_get_now();
     web.is_open = true;
     present();
     return true;
@@ -251,19 +245,22 @@ void web_close() {
 void web_sleep(int ms) { yield_to_browser(ms); }
 
 void web_pace(int ms) {
-    const double now = emscripten_get_now();
-    web.aim += ms;
-    if (web.aim < now - kMaxLag) web.aim = now;
+    const PaceClock::time_point now = PaceClock::now();
+    aim_next_round(web.aim, std::chrono::milliseconds(ms), now, kMaxLag);
     if (web.aim > now) {
-        yield_to_browser(static_cast<int>(std::ceil(web.aim - now)));
-    } else if (now - web.last_yield >= kPassInterval) {
+        const std::chrono::duration<double, std::milli> wait = web.aim - now;
+        yield_to_browser(static_cast<int>(std::ceil(wait.count())));
+    } else if (emscripten_get_now() - web.last_yield >= kPassInterval) {
         yield_to_browser(0);  // behind, but the page must not freeze
     }
 }
 
 void web_before_poll() { take_events(); }
 
-const Backend kWebBackend{web_open, web_close, web_sleep, web_pace, web_before_poll};
+// A key ends the wait within 50 ms, as on the desktop.
+void web_key_wait() { yield_to_browser(50); }
+
+const Backend kWebBackend{web_open, web_close, web_sleep, web_pace, web_before_poll, web_key_wait};
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// display_terminal.cpp -- the fallback when no display can be had: text in the terminal.
+// display.cpp -- the fallback when no display can be had: text in the terminal.
 //
 // The drawing does nothing here; the console's characters are shown in the terminal and keys are
 // read from standard input in raw mode. It must do no harm: the text is written at most ten times
@@ -13,9 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "screen/backends.h"
+#include "screen/terminal/display.h"
+
 #include "screen/cp437.h"
-#include "screen/terminal_keys.h"
+#include "screen/pacing.h"
+#include "screen/record.h"
+#include "screen/terminal/keys.h"
 
 namespace screen {
 
@@ -152,7 +155,8 @@ void terminal_close() {
     terminal.raw = false;
 }
 
-const Backend kTerminalBackend{terminal_open, terminal_close, sleep_by_clock, pace_by_clock, nullptr};
+const Backend kTerminalBackend{terminal_open, terminal_close, sleep_by_clock,
+                               pace_by_clock, nullptr,        key_wait_by_clock};
 
 }  // namespace
 

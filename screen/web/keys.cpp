@@ -1,14 +1,14 @@
-// web_keys.cpp -- a browser's key presses turned into the game's key codes.
+// keys.cpp -- a browser's key presses turned into the game's key codes.
 //
 // A browser names every key by where it lies (KeyboardEvent.code) and by what it types with the
 // layout, Shift and AltGr applied (KeyboardEvent.key). Characters come from the latter, so "+"
 // is "+" on any layout; the keys that type nothing arrive as extended keys with the codes the
 // PC BIOS gives them, the same table as on the desktop (key_table.h).
-#include "screen/web_keys.h"
+#include "screen/web/keys.h"
 
 #include "screen/cp437.h"
 #include "screen/key_table.h"
-#include "screen/state.h"
+#include "screen/record.h"
 
 namespace screen {
 

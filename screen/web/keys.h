@@ -1,4 +1,4 @@
-// web_keys.h -- a browser's key presses turned into the game's key codes (see state.h).
+// keys.h -- a browser's key presses turned into the game's key codes (see record.h).
 //
 // Plain code without the browser, so the desktop's unit tests check it too: the page hands over
 // KeyboardEvent.code, KeyboardEvent.key and the modifiers held.

@@ -1,4 +1,4 @@
-// state.h -- the one screen record: surface, console, key queue and mouse, under one lock.
+// record.h -- the one screen record: surface, console, key queue and mouse, under one lock.
 //
 // The portable services (surface, console, keyboard, mouse) work on this record; a backend only
 // shows it and feeds input into it. Whoever touches a field holds `lock`.
@@ -57,7 +57,7 @@ extern ScreenState g_screen;
 
 // Marks every row for the display, as after a switch of presentation or a repaint request.
 void mark_all_rows_locked();
-// Appends a key to the queue; a sixteenth pushes the oldest out.
+// Appends a key to the queue; a sixteenth pushes the oldest out (keyboard.cpp).
 void queue_key_locked(uint16_t key);
 
 }  // namespace screen

@@ -1,4 +1,4 @@
-// sdl_keys.h -- SDL key and text events turned into the game's key codes (see state.h).
+// keys.h -- SDL key and text events turned into the game's key codes (see record.h).
 #pragma once
 
 #include <SDL.h>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/state.h"
+#include "screen/record.h"
 
 namespace screen {
 

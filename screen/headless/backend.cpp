@@ -1,10 +1,12 @@
-// headless.cpp -- the screen without a display, for tests (see headless.h).
-#include "screen/headless.h"
+// backend.cpp -- the headless screen: no display and no thread, for tests (see backend.h).
+#include "screen/headless/backend.h"
 
-#include "screen/backends.h"
-#include "screen/input.h"
-#include "screen/lifecycle.h"
-#include "screen/state.h"
+#include <stdexcept>
+
+#include "screen/end_signal.h"
+#include "screen/mouse.h"
+#include "screen/open_close.h"
+#include "screen/record.h"
 
 namespace screen::headless {
 
@@ -12,6 +14,7 @@ namespace {
 
 std::function<void(int)> g_hook;
 std::function<void()> g_poll_hook;
+std::function<void()> g_key_wait_hook;
 int64_t g_slept = 0;
 
 bool headless_open(bool) { return true; }
@@ -23,16 +26,23 @@ void headless_sleep(int ms) {
 void headless_before_poll() {
     if (g_poll_hook) g_poll_hook();
 }
+void headless_key_wait() {
+    // Without a key to come the game would wait for ever: the test is told instead.
+    if (!g_key_wait_hook) throw std::logic_error("the game waits for a key, and the test gives none");
+    g_key_wait_hook();
+}
 
 // The pretend clock stands still while the game works, so every round of a paced loop sleeps
 // its whole interval.
-const Backend kHeadless{headless_open, headless_close, headless_sleep, headless_sleep, headless_before_poll};
+const Backend kHeadless{headless_open,  headless_close,       headless_sleep,
+                        headless_sleep, headless_before_poll, headless_key_wait};
 
 }  // namespace
 
 void open(bool with_surface) {
     g_hook = nullptr;
     g_poll_hook = nullptr;
+    g_key_wait_hook = nullptr;
     g_slept = 0;
     g_end_requested = false;
     open_with_backend(&kHeadless, with_surface, false);
@@ -51,7 +61,7 @@ void press(const std::string& key) {
 void set_mouse(int32_t x, int32_t y, int32_t buttons) {
     std::lock_guard guard(g_screen.lock);
     pointer_moved_locked({x, y, true});
-    for (int32_t bit = 1; bit <= 16; bit <<= 1) button_changed_locked(bit, (buttons & bit) != 0);
+    buttons_held_locked(buttons);
 }
 
 void turn_wheel(int32_t notches) {
@@ -73,6 +83,8 @@ void set_pointer_inside(bool inside) {
 void on_sleep(std::function<void(int ms)> hook) { g_hook = std::move(hook); }
 
 void on_poll(std::function<void()> hook) { g_poll_hook = std::move(hook); }
+
+void on_key_wait(std::function<void()> hook) { g_key_wait_hook = std::move(hook); }
 
 int64_t slept_ms() { return g_slept; }
 

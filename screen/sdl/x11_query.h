@@ -1,7 +1,7 @@
 // x11_query.h -- questions put to the X server itself, where SDL's answer is not enough.
 #pragma once
 
-typedef struct _XDisplay Display;
+typedef struct _XDisplay Display;  // NOLINT(bugprone-reserved-identifier): Xlib's own name
 
 namespace screen {
 

@@ -1,5 +1,5 @@
 // x11_query.cpp -- questions put to the X server itself (see x11_query.h).
-#include "screen/x11_query.h"
+#include "screen/sdl/x11_query.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-// web_libc.cpp -- the file calls a browser's C library lacks, answered as a file system without them.
+// libc.cpp -- the file calls a browser's C library lacks, answered as a file system without them.
 //
 // The browser's storage keeps no extended attributes, so no file has an access list to carry
 // over to its successor: the calls fail with ENOTSUP, as on a file system that has none.

@@ -1,4 +1,4 @@
-// headless.h -- a screen with no display and no thread, for tests: complete and deterministic.
+// backend.h -- the headless screen: no display and no thread, for tests; complete and deterministic.
 //
 // The surface, console and key queue are the real ones. Sleeping only advances a pretend clock
 // and calls the test's hook, which is where a test queues the keys and sets the mouse reading
@@ -26,6 +26,10 @@ void on_sleep(std::function<void(int ms)> hook);
 // Called at the start of every poll_key, before it takes a key: a test looks at the screen and
 // presses the keys this poll should find.
 void on_poll(std::function<void()> hook);
+// Called each time wait_key finds that no key has come yet: the game waits for a key here, and a
+// test presses the one it should get. Without a hook such a wait throws std::logic_error, rather
+// than wait for ever.
+void on_key_wait(std::function<void()> hook);
 // Milliseconds slept so far on the pretend clock.
 int64_t slept_ms();
 // The console cursor, for tests of the text layout.

@@ -1,4 +1,4 @@
-// input.h -- the rules of the mouse state that hold on every backend.
+// mouse.h -- the rules of the mouse state that hold on every backend.
 //
 // A backend turns its own events into these calls, with the screen lock held, so that the focus,
 // the pointer beyond the screen, the buttons and the wheel behave the same wherever the game runs.
@@ -22,6 +22,8 @@ void focus_changed_locked(bool focus);
 void pointer_moved_locked(const PointerSpot& spot);
 // A button went down or up; bit is 1 (left), 2 (right), 4 (middle), 8 or 16 (the extra ones).
 void button_changed_locked(int32_t bit, bool down);
+// The buttons held now, as a mask of the bits above: each one that changed goes down or up.
+void buttons_held_locked(int32_t mask);
 // One wheel step: +1 away from the player, -1 toward. The count has no bound but its width.
 void wheel_turned_locked(int32_t step);
 

@@ -1,36 +1,18 @@
-// lifecycle.cpp -- opening and closing the screen, and ending the program on a signal.
-#include <csignal>
+// open_close.cpp -- opening the screen on a backend and closing it again (see open_close.h).
+#include "screen/open_close.h"
+
 #include <cstdlib>
 
-#include "screen/lifecycle.h"
-
-#include "screen/backends.h"
-#include "screen/state.h"
+#include "screen/end_signal.h"
+#include "screen/record.h"
 
 namespace screen {
 
-std::atomic<bool> g_end_requested{false};
-
 namespace {
-
-extern "C" void on_end_signal(int) { g_end_requested.store(true); }
-
-void install_signal_handlers() {
-    struct sigaction action {};
-    action.sa_handler = on_end_signal;
-    sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
-}
 
 void close_at_exit() { close_screen(); }
 
 }  // namespace
-
-void end_if_requested() {
-    // The game thread ends the program itself, so that the exit action can stop the display's
-    // thread and give the display back; exit code 0 as for Escape on the title screen.
-    if (g_end_requested.load(std::memory_order_relaxed)) std::exit(0);
-}
 
 const Backend* open_backend() {
     std::lock_guard guard(g_screen.lock);
@@ -63,7 +45,7 @@ bool open_with_backend(const Backend* backend, bool has_surface, bool full_scree
     }
     if (!exit_action_registered) {
         exit_action_registered = true;
-        install_signal_handlers();
+        install_end_signal_handlers();
         std::atexit(close_at_exit);
     }
     return true;

@@ -1,11 +1,11 @@
-// sdl_keys.cpp -- SDL key and text events turned into the game's key codes.
+// keys.cpp -- SDL key and text events turned into the game's key codes.
 //
 // Characters come from SDL's text input, so the keyboard layout, Shift and AltGr are applied
 // (xdotool's "plus", for one, arrives as Shift+"=" with the text "+"). SDL gives no text for
 // Enter, Escape, Backspace, Tab and Ctrl+letter, so those are taken from the key press, and so are
 // the keys that yield no character at all, which arrive as extended keys with the scan codes the
 // PC BIOS gives them.
-#include "screen/sdl_keys.h"
+#include "screen/sdl/keys.h"
 
 #include "screen/cp437.h"
 #include "screen/key_table.h"

@@ -1,4 +1,4 @@
-// terminal_keys.h -- bytes from a terminal turned into the game's key codes.
+// keys.h -- bytes from a terminal turned into the game's key codes.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// terminal_keys.cpp -- bytes from a terminal turned into the game's key codes.
-#include "screen/terminal_keys.h"
+// keys.cpp -- bytes from a terminal turned into the game's key codes.
+#include "screen/terminal/keys.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "screen/cp437.h"
-#include "screen/state.h"
+#include "screen/key_table.h"
+#include "screen/record.h"
 
 namespace screen {
 
@@ -17,15 +18,26 @@ namespace {
 
 struct Sequence {
     std::string_view text;  // what follows the Escape
-    uint8_t code;           // the extended code; 0 for a key that gives nothing (F10)
+    NamedKey key;
 };
 
+// The sequences of xterm and the Linux console for the keys of the shared table (key_table.h),
+// both the cursor keys' normal and application forms. Their codes are the table's, as on the
+// desktop and in the browser; F10 is there too and gives nothing.
+// clang-format off
 constexpr Sequence kSequences[] = {
-    {"[A", 72},   {"[B", 80},   {"[C", 77},   {"[D", 75},  {"[H", 71},    {"[F", 79},    {"OA", 72},   {"OB", 80},
-    {"OC", 77},   {"OD", 75},   {"OH", 71},   {"OF", 79},  {"[1~", 71},   {"[4~", 79},   {"[2~", 82},  {"[3~", 83},
-    {"[5~", 73},  {"[6~", 81},  {"OP", 59},   {"OQ", 60},  {"OR", 61},    {"OS", 62},    {"[15~", 63}, {"[17~", 64},
-    {"[18~", 65}, {"[19~", 66}, {"[20~", 67}, {"[21~", 0}, {"[23~", 133}, {"[24~", 134}, {"[Z", 15},
+    {"[A", NamedKey::up},       {"OA", NamedKey::up},      {"[B", NamedKey::down},     {"OB", NamedKey::down},
+    {"[C", NamedKey::right},    {"OC", NamedKey::right},   {"[D", NamedKey::left},     {"OD", NamedKey::left},
+    {"[H", NamedKey::home},     {"OH", NamedKey::home},    {"[1~", NamedKey::home},    {"[F", NamedKey::end},
+    {"OF", NamedKey::end},      {"[4~", NamedKey::end},    {"[2~", NamedKey::insert},  {"[3~", NamedKey::del},
+    {"[5~", NamedKey::page_up}, {"[6~", NamedKey::page_down},
+    {"OP", NamedKey::f1},       {"OQ", NamedKey::f2},      {"OR", NamedKey::f3},       {"OS", NamedKey::f4},
+    {"[15~", NamedKey::f5},     {"[17~", NamedKey::f6},    {"[18~", NamedKey::f7},     {"[19~", NamedKey::f8},
+    {"[20~", NamedKey::f9},     {"[21~", NamedKey::f10},   {"[23~", NamedKey::f11},    {"[24~", NamedKey::f12},
 };
+// clang-format on
+// Shift+Tab, which a terminal sends as a sequence of its own.
+constexpr std::string_view kBackTab = "[Z";
 
 bool sequence_complete(const std::string& s) {
     // s starts with Escape. "ESC [ ... final" or "ESC O x".
@@ -41,9 +53,10 @@ bool sequence_complete(const std::string& s) {
 
 void TerminalKeys::finish_sequence(std::vector<uint16_t>& keys) {
     const std::string_view rest = std::string_view(pending_).substr(1);
+    if (rest == kBackTab) keys.push_back(control_key(ControlKey::tab, false, true));
     for (const Sequence& seq : kSequences)
         if (seq.text == rest) {
-            if (seq.code) keys.push_back(static_cast<uint16_t>(kExtended | seq.code));
+            if (const uint16_t key = extended_key(seq.key, false, false)) keys.push_back(key);
             break;
         }
     // Anything else, Alt with a key among it, gives nothing.
@@ -78,9 +91,9 @@ void TerminalKeys::feed(const char* bytes, size_t length, std::vector<uint16_t>&
         if (byte == 0x1b || utf8_length(byte) > 1) {
             pending_.push_back(ch);
         } else if (byte == '\n' || byte == '\r') {
-            keys.push_back(13);
+            keys.push_back(control_key(ControlKey::enter, false, false));
         } else if (byte == 0x7f) {
-            keys.push_back(8);  // the Backspace key of most terminals
+            keys.push_back(control_key(ControlKey::backspace, false, false));  // the Backspace key of most terminals
         } else if (byte != 0 && byte < 0x80) {
             keys.push_back(byte);
         }
@@ -88,7 +101,7 @@ void TerminalKeys::feed(const char* bytes, size_t length, std::vector<uint16_t>&
 }
 
 void TerminalKeys::flush(std::vector<uint16_t>& keys) {
-    if (pending_ == "\x1b") keys.push_back(27);
+    if (pending_ == "\x1b") keys.push_back(control_key(ControlKey::escape, false, false));
     pending_.clear();
 }
 
