@@ -19,10 +19,11 @@ id=invalid.morvaltrek.morvaltrek   # the desktop entry's and the AppStream metad
 # Built as Debian builds its own packages: with the distribution's hardening flags, and the program
 # in /usr/games.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVALTREK_TESTS=OFF \
+# CMake's warnings show; there are none.
+cmake --log-level=WARNING -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DMORVALTREK_TESTS=OFF \
   -DCMAKE_INSTALL_BINDIR=games \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" > /dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
 cmake --build "$build" -j "$(nproc)"
 rm -f "$build"/morvaltrek_*.deb
 (cd "$build" && cpack -G DEB)
