@@ -147,7 +147,7 @@ struct Found {
 
 enum class Lookup { found, missing, changed, refused };
 
-Lookup refuse(Found& f, SaveReport why) {
+Lookup refuse(Found& f, const SaveReport& why) {
     f.why = why;
     return Lookup::refused;
 }
@@ -418,9 +418,8 @@ int keep_access(int old_fd, const struct stat& old, int fd) {
     const ssize_t n = ::fgetxattr(old_fd, kAccessList, list, sizeof list);
     if (n >= 0) {
         if (::fsetxattr(fd, kAccessList, list, size_t(n), 0) != 0) return errno;
-    } else if (errno != ENODATA && errno != ENOTSUP) {
-        return errno;
-    } else if (::fremovexattr(fd, kAccessList) != 0 && errno != ENODATA && errno != ENOTSUP) {
+    } else if ((errno != ENODATA && errno != ENOTSUP) ||
+               (::fremovexattr(fd, kAccessList) != 0 && errno != ENODATA && errno != ENOTSUP)) {
         return errno;
     }
     return result_of(::fchmod(fd, old.st_mode & 07777));

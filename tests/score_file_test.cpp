@@ -34,7 +34,7 @@ protected:
 };
 
 SaveReport save(int32_t score) {
-    const SaveReport report = game::save_score_file(score);
+    SaveReport report = game::save_score_file(score);
     game::close_score_file();
     return report;
 }

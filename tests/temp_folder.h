@@ -13,9 +13,7 @@ class TempFolder {
 public:
     explicit TempFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
         previous_ = std::filesystem::current_path();
-        std::string dir = (base / "morvaltrek-test-XXXXXX").string();
-        if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = dir;
+        path_ = new_temp_folder(base);
         std::filesystem::current_path(path_);
     }
     ~TempFolder() {

@@ -1,0 +1,195 @@
+// score_file_windows.cpp -- the high-score file on Windows.
+//
+// The file system matches names without regard to letter case by itself, so "Highscore" made by
+// hand is the same file, and a replaced file keeps its own name. A save writes a new file beside
+// the old one, flushes it, and puts it in the old one's place with ReplaceFileW, which keeps the
+// old file's attributes and security, so a crash leaves the old line or the new one. A read-only
+// file is not written. Another program may hold the file open without sharing it (a virus
+// scanner, a sync client): the save tries again for a moment, then leaves it alone.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <string>
+
+#include "game/highscore.h"
+#include "game/score_file.h"
+
+namespace game {
+
+namespace {
+
+constexpr const wchar_t* kName = L"highscore";
+// A sharing violation lasts as long as another program's look at the file: a few tries, a
+// moment apart, and the save gives up.
+constexpr int kTries = 20;
+constexpr DWORD kPause = 50;  // ms
+
+SaveHook g_hook;
+
+int at_step(SaveStep step) { return g_hook ? g_hook(step) : 0; }
+
+// A handle, closed when it goes out of scope.
+class Handle {
+public:
+    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() {
+        if (ok()) CloseHandle(h_);
+    }
+    HANDLE get() const { return h_; }
+    bool ok() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+
+private:
+    HANDLE h_;
+};
+
+SaveReport report(SaveResult result, SaveStep step = SaveStep::none, int error = 0) {
+    SaveReport r;
+    r.result = result;
+    r.step = step;
+    r.error = error;
+    r.name = "highscore";
+    return r;
+}
+
+// Opens the file for reading, as long as others may go on reading, writing and replacing it.
+// Only a file on a disk is read: a name that leads to a folder or a device is no file.
+Handle open_existing(DWORD& error) {
+    for (int tries = 0;; ++tries) {
+        HANDLE h = CreateFileW(kName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        if (error != ERROR_SHARING_VIOLATION || tries + 1 >= kTries) return Handle(h);
+        Sleep(kPause);
+    }
+}
+
+bool is_plain_file(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string read_start(HANDLE h) {
+    std::string bytes(kScoreFileStart, '\0');
+    DWORD done = 0;
+    if (!ReadFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr)) done = 0;
+    bytes.resize(done);
+    return bytes;
+}
+
+// Games on this machine save one at a time: a mutex of the player's session, since Windows has
+// no lock on a folder, and a lock on the file itself would keep ReplaceFileW from replacing it.
+class SaveLock {
+public:
+    SaveLock() : mutex_(CreateMutexW(nullptr, FALSE, L"Local\\morvaltrek-highscore-save")) {
+        held_ = mutex_.ok() && WaitForSingleObject(mutex_.get(), 5000) != WAIT_TIMEOUT;
+    }
+    ~SaveLock() {
+        if (held_) ReleaseMutex(mutex_.get());
+    }
+    bool busy() const { return mutex_.ok() && !held_; }
+
+private:
+    Handle mutex_;
+    bool held_ = false;
+};
+
+// Writes the line into a new file beside the old one and flushes it.
+SaveReport write_new_file(const std::wstring& temp, const std::string& line) {
+    if (const int error = at_step(SaveStep::make_temp)) return report(SaveResult::failed, SaveStep::make_temp, error);
+    Handle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.ok()) return report(SaveResult::failed, SaveStep::make_temp, int(GetLastError()));
+    DWORD written = 0;
+    int error = at_step(SaveStep::write_temp);
+    if (!error && (!WriteFile(file.get(), line.data(), DWORD(line.size()), &written, nullptr) || written != line.size()))
+        error = int(GetLastError());
+    if (error) return report(SaveResult::failed, SaveStep::write_temp, error);
+    error = at_step(SaveStep::sync_temp);
+    if (!error && !FlushFileBuffers(file.get())) error = int(GetLastError());
+    if (error) return report(SaveResult::failed, SaveStep::sync_temp, error);
+    return report(SaveResult::saved);
+}
+
+// Puts the new file in the old one's place (or where none was), trying again while another
+// program holds the old one.
+SaveReport put_in_place(const std::wstring& temp, bool old_file) {
+    if (const int error = at_step(SaveStep::rename)) return report(SaveResult::failed, SaveStep::rename, error);
+    for (int tries = 0;; ++tries) {
+        const BOOL done = old_file ? ReplaceFileW(kName, temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                                  nullptr, nullptr)
+                                   : MoveFileExW(temp.c_str(), kName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (done) return report(SaveResult::saved);
+        const DWORD error = GetLastError();
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                          error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_ACCESS_DENIED;
+        if (!held || tries + 1 >= kTries)
+            return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+                       ? report(SaveResult::busy)
+                       : report(SaveResult::failed, SaveStep::rename, int(error));
+        Sleep(kPause);
+    }
+}
+
+}  // namespace
+
+std::string read_score_file() {
+    DWORD error = 0;
+    const Handle file = open_existing(error);
+    if (!file.ok() || !is_plain_file(file.get())) return {};
+    return read_start(file.get());
+}
+
+SaveReport save_score_file(int32_t score) {
+    const std::string line = std::to_string(score) + "\r\n";
+    SaveLock lock;
+    if (lock.busy()) return report(SaveResult::busy);
+    at_step(SaveStep::locked);
+
+    const DWORD attributes = GetFileAttributesW(kName);
+    const bool old_file = attributes != INVALID_FILE_ATTRIBUTES;
+    if (old_file) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return report(SaveResult::not_regular);
+        if (attributes & FILE_ATTRIBUTE_READONLY) return report(SaveResult::not_writable);
+        DWORD error = 0;
+        const Handle file = open_existing(error);
+        if (!file.ok()) {
+            if (error == ERROR_SHARING_VIOLATION) return report(SaveResult::busy);
+            if (error == ERROR_ACCESS_DENIED) return report(SaveResult::not_writable);
+            return report(SaveResult::failed, SaveStep::none, int(error));
+        }
+        if (!is_plain_file(file.get())) return report(SaveResult::not_regular);
+        // The record that is there now, which another game may have raised since this one loaded it.
+        const int32_t stored = parse_high_score(read_start(file.get()));
+        if (score <= stored) {
+            SaveReport lower = report(SaveResult::not_higher);
+            lower.stored = stored;
+            return lower;
+        }
+    }
+
+    const std::wstring temp = L".highscore-save-" + std::to_wstring(GetCurrentProcessId());
+    SaveReport outcome = write_new_file(temp, line);
+    if (outcome.result == SaveResult::saved) outcome = put_in_place(temp, old_file);
+    if (outcome.result != SaveResult::saved) DeleteFileW(temp.c_str());
+    if (outcome.result == SaveResult::failed && outcome.step == SaveStep::make_temp && !old_file &&
+        outcome.error == int(ERROR_ACCESS_DENIED))
+        return report(SaveResult::no_new_file);
+    return outcome;
+}
+
+void close_score_file() {}
+
+std::string error_text(int error) {
+    char text[256] = "";
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, DWORD(error), 0,
+                                   text, sizeof text, nullptr);
+    std::string said(text, n);
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == '.')) said.pop_back();
+    return said.empty() ? "Fehler " + std::to_string(error) : said;
+}
+
+void set_save_hook(SaveHook hook) { g_hook = std::move(hook); }
+
+}  // namespace game
