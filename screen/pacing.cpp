@@ -1,6 +1,7 @@
 // pacing.cpp -- the game thread's pauses: sleep_ms and pace_ms through the open backend.
 #include "screen/pacing.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -37,11 +38,33 @@ void aim_next_round(PaceClock::time_point& aim, PaceClock::duration interval, Pa
     if (aim < now - slack) aim = now;
 }
 
+PaceClock::time_point pace_round(PaceClock::time_point& aim, PaceClock::duration interval, PaceClock::duration frame,
+                                 PaceClock::time_point now) {
+    aim_next_round(aim, interval, now, 2 * frame);
+    if (aim <= now) return now;
+    const PaceClock::duration since_origin = aim.time_since_epoch();
+    const auto frames = (since_origin + frame - PaceClock::duration(1)) / frame;  // rounded up
+    return PaceClock::time_point(frames * frame);
+}
+
+namespace {
+
+// Written by the display's thread when it opens, read by the game thread's pauses.
+std::atomic<int64_t> g_frame_ns{std::chrono::nanoseconds(kDefaultFrame).count()};
+
+}  // namespace
+
+void set_frame_rate(int hz) {
+    const int64_t frame = hz > 0 ? (1'000'000'000 + hz - 1) / hz : std::chrono::nanoseconds(kDefaultFrame).count();
+    g_frame_ns.store(frame, std::memory_order_relaxed);
+}
+
 void pace_by_clock(int ms) {
     static PaceClock::time_point aim;  // the game thread's alone; the first round is late, and starts from now
     const PaceClock::time_point now = PaceClock::now();
-    aim_next_round(aim, std::chrono::milliseconds(ms), now);
-    if (aim > now) std::this_thread::sleep_until(aim);
+    const std::chrono::nanoseconds frame(g_frame_ns.load(std::memory_order_relaxed));
+    const PaceClock::time_point wake = pace_round(aim, std::chrono::milliseconds(ms), frame, now);
+    if (wake > now) std::this_thread::sleep_until(wake);
 }
 
 }  // namespace screen

@@ -1,4 +1,7 @@
 // title_test.cpp -- the title screen on the headless screen, with keys scripted per column.
+#include <chrono>
+#include <map>
+
 #include "game/title.h"
 #include "headless_fixture.h"
 #include "screen/cp437.h"
@@ -121,13 +124,29 @@ TEST_F(TitleTest, TheNoiseCoversAllButColumn0AndRow0) {
     });
 }
 
-TEST_F(TitleTest, TheSweepIsPacedAtOneColumnAMillisecond) {
-    // The pretend clock stands still while the title draws, so every column waits its whole
-    // millisecond: a sweep of 800 columns takes 800 ms, whatever the machine.
-    std::vector<int64_t> slept;
+// The sweep keeps one column a millisecond on the clock, but the title wakes only once a frame
+// (60 a second on the headless screen) and then draws every column due by that frame, each with
+// its texts and its poll: column k is due k ms after the title starts, and is drawn in the first
+// frame at or after that. So a sweep of 800 columns still takes 0.8 s, in 48 wakeups of 16 or 17
+// columns, not in 800 wakeups of one.
+TEST_F(TitleTest, EachFrameDrawsTheColumnsDueByItsTime) {
+    const std::chrono::nanoseconds frame(16'666'667);  // a 60th of a second, rounded up to the nanosecond
+    std::vector<std::chrono::nanoseconds> drawn_at;  // the pretend clock at each poll, after its column
     run({}, [&](int poll) {
-        if (poll == 1 || poll == 800 || poll == 1601) slept.push_back(headless::slept_ms());
-        if (poll == 1601) headless::press("\x1b");
+        drawn_at.push_back(headless::clock());
+        if (poll == 1600) headless::press("\x1b");
     });
-    EXPECT_EQ(slept, (std::vector<int64_t>{1, 800, 1601}));
+    ASSERT_EQ(drawn_at.size(), 1600u);
+    std::map<std::chrono::nanoseconds, int> columns_per_wakeup;
+    for (int k = 1; k <= 1600; ++k) {
+        const std::chrono::nanoseconds due = std::chrono::milliseconds(k);
+        const std::chrono::nanoseconds expected = (due + frame - std::chrono::nanoseconds(1)) / frame * frame;
+        ASSERT_EQ(drawn_at[size_t(k - 1)], expected) << "column " << k;
+        if (k <= 800) ++columns_per_wakeup[drawn_at[size_t(k - 1)]];
+    }
+    EXPECT_EQ(columns_per_wakeup.size(), 48u);
+    for (const auto& [when, columns] : columns_per_wakeup) EXPECT_LE(columns, 17) << when.count();
+    // A sweep ends within a frame of 0.8 s, the second within a frame of 1.6 s.
+    EXPECT_LT(drawn_at[799] - std::chrono::milliseconds(800), frame);
+    EXPECT_LT(drawn_at[1599] - std::chrono::milliseconds(1600), frame);
 }

@@ -1,11 +1,13 @@
 // backend.cpp -- the headless screen: no display and no thread, for tests (see backend.h).
 #include "screen/headless/backend.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "screen/end_signal.h"
 #include "screen/mouse.h"
 #include "screen/open_close.h"
+#include "screen/pacing.h"
 #include "screen/record.h"
 
 namespace screen::headless {
@@ -15,12 +17,20 @@ namespace {
 std::function<void(int)> g_hook;
 std::function<void()> g_poll_hook;
 std::function<void()> g_key_wait_hook;
-int64_t g_slept = 0;
+// The pretend clock: it stands still while the game works, and moves only when it sleeps.
+PaceClock::time_point g_now;
+PaceClock::time_point g_aim;  // the paced loop's next round
 
 bool headless_open(bool) { return true; }
 void headless_close() {}
 void headless_sleep(int ms) {
-    g_slept += ms;
+    g_now += std::chrono::milliseconds(ms);
+    if (g_hook) g_hook(ms);
+}
+// A round of a paced loop wakes as on a display of 60 frames a second: rounds already due run at
+// once, else the pretend clock moves on to the frame of the next one.
+void headless_pace(int ms) {
+    g_now = std::max(g_now, pace_round(g_aim, std::chrono::milliseconds(ms), kDefaultFrame, g_now));
     if (g_hook) g_hook(ms);
 }
 void headless_before_poll() {
@@ -32,10 +42,8 @@ void headless_key_wait() {
     g_key_wait_hook();
 }
 
-// The pretend clock stands still while the game works, so every round of a paced loop sleeps
-// its whole interval.
 const Backend kHeadless{headless_open,  headless_close,       headless_sleep,
-                        headless_sleep, headless_before_poll, headless_key_wait};
+                        headless_pace,  headless_before_poll, headless_key_wait};
 
 }  // namespace
 
@@ -43,7 +51,8 @@ void open(bool with_surface) {
     g_hook = nullptr;
     g_poll_hook = nullptr;
     g_key_wait_hook = nullptr;
-    g_slept = 0;
+    g_now = PaceClock::time_point();
+    g_aim = PaceClock::time_point();
     g_end_requested = false;
     open_with_backend(&kHeadless, with_surface, false);
     std::lock_guard guard(g_screen.lock);
@@ -86,7 +95,9 @@ void on_poll(std::function<void()> hook) { g_poll_hook = std::move(hook); }
 
 void on_key_wait(std::function<void()> hook) { g_key_wait_hook = std::move(hook); }
 
-int64_t slept_ms() { return g_slept; }
+int64_t slept_ms() { return std::chrono::duration_cast<std::chrono::milliseconds>(g_now.time_since_epoch()).count(); }
+
+PaceClock::duration clock() { return g_now.time_since_epoch(); }
 
 int cursor_row() {
     std::lock_guard guard(g_screen.lock);

@@ -5,6 +5,7 @@
 // that the next step of the game should see.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -30,8 +31,10 @@ void on_poll(std::function<void()> hook);
 // test presses the one it should get. Without a hook such a wait throws std::logic_error, rather
 // than wait for ever.
 void on_key_wait(std::function<void()> hook);
-// Milliseconds slept so far on the pretend clock.
+// Milliseconds slept so far on the pretend clock, and the clock itself: it starts at 0 when the
+// screen opens and moves only in sleeps and in the wakeups of paced loops.
 int64_t slept_ms();
+std::chrono::steady_clock::duration clock();
 // The console cursor, for tests of the text layout.
 int cursor_row();
 int cursor_column();

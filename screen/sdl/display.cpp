@@ -406,6 +406,10 @@ bool start_sdl() {
         SDL_Quit();
         return false;
     }
+    // The title's sweep wakes once per refresh of the display it is shown on.
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(sdl.window);
+    set_frame_rate(display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
     SDL_DisableScreenSaver();
     SDL_ShowCursor(SDL_ENABLE);
     SDL_StartTextInput();

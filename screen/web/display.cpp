@@ -1,8 +1,8 @@
 // display.cpp -- the screen in a browser: the page's canvas, its events, and yielding to it.
 //
 // A browser has no display thread: the game runs on the page's own thread, and the page only
-// paints, and only hears of keys and the pointer, while the game yields. So every sleep and every
-// round of a paced loop hands the browser control (emscripten_sleep, which ASYNCIFY turns into a
+// paints, and only hears of keys and the pointer, while the game yields. So every sleep, and a
+// paced loop once a frame, hands the browser control (emscripten_sleep, which ASYNCIFY turns into a
 // return to the event loop and back) and takes the events that arrived meanwhile into the screen
 // record, by the same rules as on the desktop. The rows the game changed go into the canvas at
 // most every 10 ms, as the desktop's display shows them, and before any longer sleep.
@@ -134,10 +134,6 @@ WebDisplay web;
 
 constexpr double kPassInterval = 10;    // ms between presentations, as on the desktop
 constexpr double kStoreInterval = 100;  // ms between looks at the high-score file's folder
-// A paced loop that is behind makes up at most this much in rounds without a yield; beyond it
-// the loop goes on from now. Timers in a browser fire late, so some making up is needed to hold
-// the pace; more would freeze the page.
-constexpr auto kMaxLag = std::chrono::milliseconds(20);
 
 void take_events() {
     int numbers[4];
@@ -244,13 +240,15 @@ void web_close() {
 
 void web_sleep(int ms) { yield_to_browser(ms); }
 
+// A round of a paced loop yields to the browser once a frame, as the desktop's pace wakes: the
+// rounds due by then run without a yield between them.
 void web_pace(int ms) {
     const PaceClock::time_point now = PaceClock::now();
-    aim_next_round(web.aim, std::chrono::milliseconds(ms), now, kMaxLag);
-    if (web.aim > now) {
-        const std::chrono::duration<double, std::milli> wait = web.aim - now;
+    const PaceClock::time_point wake = pace_round(web.aim, std::chrono::milliseconds(ms), kDefaultFrame, now);
+    if (wake > now) {
+        const std::chrono::duration<double, std::milli> wait = wake - now;
         yield_to_browser(static_cast<int>(std::ceil(wait.count())));
-    } else if (emscripten_get_now() - web.last_yield >= kPassInterval) {
+    } else if (emscripten_get_now() - web.last_yield >= 2 * kPassInterval) {
         yield_to_browser(0);  // behind, but the page must not freeze
     }
 }

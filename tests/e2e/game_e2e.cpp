@@ -46,11 +46,13 @@ TEST(GameEndToEnd, RailLeadsTheLineIntoTheDiscAndALostLevelKeepsTheHighScore) {
     ASSERT_TRUE(player.wait_for([](const Surface& s) { return head_row(s) >= 30; }))
         << "the line does not fall down column 400";
 
-    // A rail from the line's way to the disc wins the level.
-    ASSERT_TRUE(player.draw_rail(player.last(), 1)) << "no rail laid";
-    ASSERT_TRUE(player.wait_for([&](const Surface& s) { return player.level_over(s, 1); }, kLevelPatience))
-        << "level 1 neither won nor lost";
-    ASSERT_TRUE(shows(player.last(), 6, 1, " level: 2")) << "the rail did not lead the line into the disc";
+    // A rail from the line's way to the disc wins the level. The player plans it against the
+    // falling line; on a busy machine a plan may come too late for where the line is by then, and
+    // the player plans again from where it is, as a person would.
+    bool timed_out = false;
+    ASSERT_TRUE(player.play_level(1, kLevelPatience, timed_out)) << "the rails did not lead the line into the disc";
+    ASSERT_FALSE(timed_out);
+    ASSERT_GE(player.rails_drawn(), 1) << "the level was won without a rail";
 
     // The next level shows the points won in its header; the high score is not saved yet.
     ASSERT_TRUE(player.wait_for([](const Surface& s) {
