@@ -132,15 +132,15 @@ void picture_pass(benchmark::State& state, int out_w, int out_h) {
     std::vector<uint32_t> out(size_t(out_w) * out_h);
     std::vector<uint8_t> pixels(800 * 600);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
-    std::vector<screen::RowSpan> spans;
+    std::vector<screen::Rect> rects_drawn;
     picture.take_all(pixels.data());
-    picture.draw(out.data(), out_w, spans);
+    picture.draw(out.data(), out_w, rects_drawn);
     const int rows = int(state.range(0));
     bool changed[600];
     for (auto _ : state) {
         for (int y = 0; y < 600; ++y) changed[y] = y < rows;
         picture.take_rows(pixels.data(), changed);
-        picture.draw(out.data(), out_w, spans);
+        picture.draw(out.data(), out_w, rects_drawn);
         benchmark::DoNotOptimize(out.data());
     }
 }
@@ -177,16 +177,16 @@ void present_passes(benchmark::State& state, SDL_Surface* canvas, Show show) {
     picture.configure(canvas->w, canvas->h, colours);
     std::vector<uint8_t> pixels(800 * 600);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
-    std::vector<screen::RowSpan> spans;
+    std::vector<screen::Rect> rects_drawn;
     std::vector<SDL_Rect> rects;
     const int rows = int(state.range(0));
     bool changed[600];
     for (auto _ : state) {
         for (int y = 0; y < 600; ++y) changed[y] = rows == 600 || (y >= 300 && y < 300 + rows);
         picture.take_rows(pixels.data(), changed);
-        picture.draw(static_cast<uint32_t*>(canvas->pixels), canvas->pitch / 4, spans);
+        picture.draw(static_cast<uint32_t*>(canvas->pixels), canvas->pitch / 4, rects_drawn);
         rects.clear();
-        for (const screen::RowSpan& span : spans) rects.push_back({0, span.first, canvas->w, span.count});
+        for (const screen::Rect& r : rects_drawn) rects.push_back({r.x, r.y, r.w, r.h});
         show(rects);
         SDL_PumpEvents();
     }

@@ -24,9 +24,8 @@ void write_cell_locked(uint8_t code) {
         uint8_t* out = &g_screen.pixels[static_cast<size_t>(top + dy) * kWidth + left];
         const uint8_t bits = kFont[code][dy];
         for (int dx = 0; dx < 8; ++dx) out[dx] = (bits & (0x80 >> dx)) ? con.foreground : con.background;
-        g_screen.row_changed[top + dy] = true;
+        mark_changed_locked(top + dy, left, left + 7);
     }
-    g_screen.any_row_changed = true;
 }
 
 // Moves everything, graphics included, up by one text row and frees the bottom row.

@@ -54,27 +54,43 @@ void Picture::configure(int out_width, int out_height, const uint32_t colour_of[
     top_ = (out_height - height_) / 2;
     build_taps(column_taps_, width_, kWidth, double(width_) / kWidth);
     build_taps(row_taps_, height_, kHeight, double(height_) / kHeight);
-    first_out_row_.assign(kHeight, height_);
-    last_out_row_.assign(kHeight, -1);
-    for (int oy = 0; oy < height_; ++oy) {
-        for (int src : {int(row_taps_[oy].first), row_taps_[oy].weight ? int(row_taps_[oy].second) : -1}) {
-            if (src < 0) continue;
-            first_out_row_[src] = std::min(first_out_row_[src], oy);
-            last_out_row_[src] = std::max(last_out_row_[src], oy);
+    // Which output rows and columns each source row and column reaches.
+    const auto reach = [](const std::vector<Tap>& taps, int src_len, std::vector<int>& first, std::vector<int>& last) {
+        first.assign(src_len, int(taps.size()));
+        last.assign(src_len, -1);
+        for (int o = 0; o < int(taps.size()); ++o) {
+            for (int src : {int(taps[o].first), taps[o].weight ? int(taps[o].second) : -1}) {
+                if (src < 0) continue;
+                first[src] = std::min(first[src], o);
+                last[src] = std::max(last[src], o);
+            }
         }
-    }
+    };
+    reach(row_taps_, kHeight, first_out_row_, last_out_row_);
+    reach(column_taps_, kWidth, first_out_col_, last_out_col_);
     for (auto& row : hrow_) row.assign(width_, 0);
     hrow_source_[0] = hrow_source_[1] = -1;
     out_changed_.assign(height_, false);
+    out_from_.assign(height_, 0);
+    out_to_.assign(height_, -1);
     redraw_all_ = true;
 }
 
-void Picture::take_rows(const uint8_t* pixels, bool* changed) {
+void Picture::take_rows(const uint8_t* pixels, bool* changed, const int16_t* from, const int16_t* to) {
     for (int y = 0; y < kHeight; ++y) {
         if (!changed[y]) continue;
         changed[y] = false;
-        std::memcpy(&shown_[static_cast<size_t>(y) * kWidth], pixels + static_cast<size_t>(y) * kWidth, kWidth);
-        taken_[y] = true;
+        const int first = from ? from[y] : 0, last = to ? to[y] : kWidth - 1;
+        const size_t at = static_cast<size_t>(y) * kWidth + first;
+        std::memcpy(&shown_[at], pixels + at, static_cast<size_t>(last - first + 1));
+        if (!taken_[y]) {
+            taken_[y] = true;
+            taken_from_[y] = static_cast<int16_t>(first);
+            taken_to_[y] = static_cast<int16_t>(last);
+        } else {
+            taken_from_[y] = static_cast<int16_t>(std::min<int>(taken_from_[y], first));
+            taken_to_[y] = static_cast<int16_t>(std::max<int>(taken_to_[y], last));
+        }
         any_taken_ = true;
     }
 }
@@ -82,41 +98,47 @@ void Picture::take_rows(const uint8_t* pixels, bool* changed) {
 void Picture::take_all(const uint8_t* pixels) {
     std::memcpy(shown_.data(), pixels, shown_.size());
     taken_.fill(true);
+    taken_from_.fill(0);
+    taken_to_.fill(kWidth - 1);
     any_taken_ = true;
 }
 
-const uint32_t* Picture::horizontal(int source_row, int slot) {
-    if (hrow_source_[slot] == source_row) return hrow_[slot].data();
-    const uint8_t* src = &shown_[static_cast<size_t>(source_row) * kWidth];
+const uint32_t* Picture::horizontal(int source_row, int slot, int from, int to) {
     uint32_t* out = hrow_[slot].data();
-    for (int ox = 0; ox < width_; ++ox) {
+    if (hrow_source_[slot] == source_row && hrow_from_[slot] <= from && hrow_to_[slot] >= to) return out;
+    const uint8_t* src = &shown_[static_cast<size_t>(source_row) * kWidth];
+    for (int ox = from; ox <= to; ++ox) {
         const Tap& tap = column_taps_[ox];
         const uint32_t a = colour_[src[tap.first]];
         out[ox] = tap.weight ? blend(a, colour_[src[tap.second]], tap.weight) : a;
     }
     hrow_source_[slot] = source_row;
+    hrow_from_[slot] = from;
+    hrow_to_[slot] = to;
     return out;
 }
 
-void Picture::draw_row(int oy, uint32_t* row) {
+// Draws output columns from..to of output row oy (in the picture's own coordinates) into `row`,
+// which points at the picture's column 0 of that row.
+void Picture::draw_row(int oy, uint32_t* row, int from, int to) {
     if (width_ == kWidth && height_ == kHeight) {  // one to one: the common windowed case
         const uint8_t* src = &shown_[static_cast<size_t>(oy) * kWidth];
-        for (int x = 0; x < kWidth; ++x) row[x] = colour_[src[x]];
+        for (int x = from; x <= to; ++x) row[x] = colour_[src[x]];
         return;
     }
     const Tap& tap = row_taps_[oy];
     // The two slots hold the upper and lower source rows, so neighbouring output rows reuse them.
-    const uint32_t* upper = horizontal(tap.first, tap.first & 1);
+    const uint32_t* upper = horizontal(tap.first, tap.first & 1, from, to);
     if (!tap.weight) {
-        std::memcpy(row, upper, sizeof(uint32_t) * width_);
+        std::memcpy(row + from, upper + from, sizeof(uint32_t) * static_cast<size_t>(to - from + 1));
         return;
     }
-    const uint32_t* lower = horizontal(tap.second, tap.second & 1);
-    for (int ox = 0; ox < width_; ++ox) row[ox] = blend(upper[ox], lower[ox], tap.weight);
+    const uint32_t* lower = horizontal(tap.second, tap.second & 1, from, to);
+    for (int ox = from; ox <= to; ++ox) row[ox] = blend(upper[ox], lower[ox], tap.weight);
 }
 
-void Picture::draw(uint32_t* out, int pitch_pixels, std::vector<RowSpan>& spans) {
-    spans.clear();
+void Picture::draw(uint32_t* out, int pitch_pixels, std::vector<Rect>& rects) {
+    rects.clear();
     if (redraw_all_) {
         // After a new size the border is black and every row is drawn.
         for (int y = 0; y < out_height_; ++y)
@@ -126,25 +148,49 @@ void Picture::draw(uint32_t* out, int pitch_pixels, std::vector<RowSpan>& spans)
         taken_.fill(false);
         any_taken_ = false;
         hrow_source_[0] = hrow_source_[1] = -1;
-        for (int oy = 0; oy < height_; ++oy) draw_row(oy, out + static_cast<size_t>(oy + top_) * pitch_pixels + left_);
-        spans.push_back({0, out_height_});
+        for (int oy = 0; oy < height_; ++oy)
+            draw_row(oy, out + static_cast<size_t>(oy + top_) * pitch_pixels + left_, 0, width_ - 1);
+        rects.push_back({0, 0, out_width_, out_height_});
         return;
     }
     if (!any_taken_) return;
     for (int y = 0; y < kHeight; ++y) {
         if (!taken_[y]) continue;
-        for (int oy = first_out_row_[y]; oy <= last_out_row_[y]; ++oy) out_changed_[oy] = true;
+        taken_[y] = false;
+        // The output columns that the taken source columns reach (none, where a picture smaller
+        // than the surface skips them).
+        int from = width_, to = -1;
+        for (int x = taken_from_[y]; x <= taken_to_[y]; ++x) {
+            from = std::min(from, first_out_col_[x]);
+            to = std::max(to, last_out_col_[x]);
+        }
         if (hrow_source_[0] == y) hrow_source_[0] = -1;
         if (hrow_source_[1] == y) hrow_source_[1] = -1;
-        taken_[y] = false;
+        if (to < from) continue;
+        for (int oy = first_out_row_[y]; oy <= last_out_row_[y]; ++oy) {
+            if (!out_changed_[oy]) {
+                out_changed_[oy] = true;
+                out_from_[oy] = from;
+                out_to_[oy] = to;
+            } else {
+                out_from_[oy] = std::min(out_from_[oy], from);
+                out_to_[oy] = std::max(out_to_[oy], to);
+            }
+        }
     }
     any_taken_ = false;
     for (int oy = 0; oy < height_; ++oy) {
         if (!out_changed_[oy]) continue;
         out_changed_[oy] = false;
-        draw_row(oy, out + static_cast<size_t>(oy + top_) * pitch_pixels + left_);
-        if (!spans.empty() && spans.back().first + spans.back().count == oy + top_) ++spans.back().count;
-        else spans.push_back({oy + top_, 1});
+        const int from = out_from_[oy], to = out_to_[oy];
+        draw_row(oy, out + static_cast<size_t>(oy + top_) * pitch_pixels + left_, from, to);
+        // Consecutive rows changed in the same columns make one rectangle (the title's band of
+        // columns is one); any other row starts a rectangle of its own.
+        const int x = left_ + from, y = top_ + oy, w = to - from + 1;
+        if (!rects.empty() && rects.back().y + rects.back().h == y && rects.back().x == x && rects.back().w == w)
+            ++rects.back().h;
+        else
+            rects.push_back({x, y, w, 1});
     }
 }
 
@@ -153,7 +199,8 @@ void take_changed_rows_locked(Picture& picture, bool all) {
         picture.take_all(g_screen.pixels.data());
         g_screen.row_changed.fill(false);
     } else if (g_screen.any_row_changed) {
-        picture.take_rows(g_screen.pixels.data(), g_screen.row_changed.data());
+        picture.take_rows(g_screen.pixels.data(), g_screen.row_changed.data(), g_screen.changed_from.data(),
+                          g_screen.changed_to.data());
     }
     g_screen.any_row_changed = false;
 }

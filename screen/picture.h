@@ -15,8 +15,9 @@
 
 namespace screen {
 
-struct RowSpan {
-    int first, count;  // output rows, in the output's own coordinates
+// A rectangle of output pixels, in the output's own coordinates.
+struct Rect {
+    int x, y, w, h;
 };
 
 class Picture {
@@ -25,14 +26,17 @@ public:
     // indices into that pixel format. The picture keeps 4:3, is centred and fills the output.
     void configure(int out_width, int out_height, const uint32_t colour_of[256]);
 
-    // Takes the rows marked in `changed` from `pixels` (the surface) into the picture's own copy
-    // and clears their marks. Call with the screen lock held; it is a plain copy.
-    void take_rows(const uint8_t* pixels, bool* changed);
+    // Takes what changed from `pixels` (the surface) into the picture's own copy: each row marked
+    // in `changed`, from column from[y] to to[y] (inclusive; the whole row without from and to),
+    // and clears the marks. Call with the screen lock held; it is a plain copy.
+    void take_rows(const uint8_t* pixels, bool* changed, const int16_t* from = nullptr, const int16_t* to = nullptr);
     void take_all(const uint8_t* pixels);
 
-    // Draws every output row that the taken rows touch (all of them, borders included, after
-    // configure) and lists them in `spans`. Needs no lock.
-    void draw(uint32_t* out, int pitch_pixels, std::vector<RowSpan>& spans);
+    // Draws every output pixel that what was taken touches (all of them, borders included, after
+    // configure), and lists the rectangles drawn in `rects`: consecutive rows changed in the same
+    // columns make one rectangle.
+    // Needs no lock.
+    void draw(uint32_t* out, int pitch_pixels, std::vector<Rect>& rects);
 
     int left() const { return left_; }
     int top() const { return top_; }
@@ -45,25 +49,30 @@ private:
         uint16_t weight;        // of the second, 0..256
     };
     void build_taps(std::vector<Tap>& taps, int out_len, int src_len, double scale);
-    void draw_row(int oy, uint32_t* row);
-    const uint32_t* horizontal(int source_row, int slot);
+    void draw_row(int oy, uint32_t* row, int from, int to);
+    const uint32_t* horizontal(int source_row, int slot, int from, int to);
 
     int out_width_ = 0, out_height_ = 0;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     std::array<uint32_t, 256> colour_{};
     std::array<uint8_t, kWidth * kHeight> shown_{};
     std::array<bool, kHeight> taken_{};
+    std::array<int16_t, kHeight> taken_from_{}, taken_to_{};
     bool any_taken_ = false;
     bool redraw_all_ = true;
     std::vector<Tap> column_taps_, row_taps_;
     std::vector<int> first_out_row_, last_out_row_;  // per source row
+    std::vector<int> first_out_col_, last_out_col_;  // per source column
+    // Two source rows scaled across, each for the output columns hrow_from_..hrow_to_.
     std::vector<uint32_t> hrow_[2];
     int hrow_source_[2] = {-1, -1};
+    int hrow_from_[2] = {0, 0}, hrow_to_[2] = {-1, -1};
     std::vector<bool> out_changed_;
+    std::vector<int> out_from_, out_to_;  // per output row: the columns to draw
 };
 
-// Takes the rows the game changed since the last take from the screen record into the picture and
-// clears their marks; every row when `all`. Call with the screen lock held: it is the one copy a
+// Takes what the game changed since the last take from the screen record into the picture and
+// clears the marks; everything when `all`. Call with the screen lock held: it is the one copy a
 // display makes under the lock, on the desktop and in the browser alike.
 void take_changed_rows_locked(Picture& picture, bool all);
 

@@ -46,7 +46,10 @@ struct ScreenState {
     const Backend* backend = nullptr;  // null: closed
     bool has_surface = false;          // false in the terminal fallback: drawing does nothing
     std::array<uint8_t, kWidth * kHeight> pixels{};
-    std::array<bool, kHeight> row_changed{};  // rows the display has not shown yet
+    // What the display has not shown yet: per row, whether it changed, and from which column to
+    // which (inclusive), so a display sends only the changed region.
+    std::array<bool, kHeight> row_changed{};
+    std::array<int16_t, kHeight> changed_from{}, changed_to{};
     bool any_row_changed = false;
     Console console;
     KeyQueue keys;
@@ -57,6 +60,18 @@ extern ScreenState g_screen;
 
 // Marks every row for the display, as after a switch of presentation or a repaint request.
 void mark_all_rows_locked();
+// Marks columns from..to (inclusive, on the surface) of row y for the display.
+inline void mark_changed_locked(int y, int from, int to) {
+    if (!g_screen.row_changed[y]) {
+        g_screen.row_changed[y] = true;
+        g_screen.changed_from[y] = static_cast<int16_t>(from);
+        g_screen.changed_to[y] = static_cast<int16_t>(to);
+    } else {
+        if (from < g_screen.changed_from[y]) g_screen.changed_from[y] = static_cast<int16_t>(from);
+        if (to > g_screen.changed_to[y]) g_screen.changed_to[y] = static_cast<int16_t>(to);
+    }
+    g_screen.any_row_changed = true;
+}
 // Appends a key to the queue; a sixteenth pushes the oldest out (keyboard.cpp).
 void queue_key_locked(uint16_t key);
 

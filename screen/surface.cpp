@@ -30,8 +30,7 @@ inline void plot_locked(int x, int y, uint8_t colour) {
         static_cast<unsigned>(y) >= static_cast<unsigned>(kHeight))
         return;
     g_screen.pixels[static_cast<size_t>(y) * kWidth + x] = colour;
-    g_screen.row_changed[y] = true;
-    g_screen.any_row_changed = true;
+    mark_changed_locked(y, x, x);
 }
 
 // Cohen-Sutherland outcodes against 0..799 x 0..599.

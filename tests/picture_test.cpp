@@ -23,14 +23,14 @@ struct Display {
     }
     void show(const std::vector<uint8_t>& surface) {
         picture.take_all(surface.data());
-        picture.draw(pixels.data(), width, spans);
+        picture.draw(pixels.data(), width, rects);
     }
     uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
 
     int width, height;
     std::vector<uint32_t> pixels;
     Picture picture;
-    std::vector<RowSpan> spans;
+    std::vector<Rect> rects;
 };
 
 std::vector<uint8_t> pattern() {
@@ -55,14 +55,14 @@ TEST(Picture, OneToOneShowsEveryPixelAndThenOnlyTheChangedRows) {
     changed[10] = true;
     d.picture.take_rows(surface.data(), changed);
     EXPECT_FALSE(changed[10]);  // the mark is taken
-    d.picture.draw(d.pixels.data(), d.width, d.spans);
-    ASSERT_EQ(d.spans.size(), 1u);
-    EXPECT_EQ(d.spans[0].first, 10);
-    EXPECT_EQ(d.spans[0].count, 1);
+    d.picture.draw(d.pixels.data(), d.width, d.rects);
+    ASSERT_EQ(d.rects.size(), 1u);
+    EXPECT_EQ(d.rects[0].y, 10);
+    EXPECT_EQ(d.rects[0].h, 1);
     EXPECT_EQ(d.at(5, 10), colour_of_index(200));
 
-    d.picture.draw(d.pixels.data(), d.width, d.spans);
-    EXPECT_TRUE(d.spans.empty()) << "nothing changed, nothing shown";
+    d.picture.draw(d.pixels.data(), d.width, d.rects);
+    EXPECT_TRUE(d.rects.empty()) << "nothing changed, nothing shown";
 }
 
 TEST(Picture, AWholeNumberScaleRepeatsPixels) {
@@ -179,5 +179,56 @@ TEST(Picture, PointerSpotOnTheSurfaceInAWindowAndFullScreen) {
         EXPECT_EQ(got.x, c.spot.x) << c.what;
         EXPECT_EQ(got.y, c.spot.y) << c.what;
         EXPECT_EQ(got.on_screen, c.spot.on_screen) << c.what;
+    }
+}
+
+// A change to a small rectangle of the surface is drawn and shown as just that rectangle, at any
+// scale: afterwards the picture equals one drawn afresh, every output pixel that differs lies in
+// the rectangles drawn, and they cover no more than the change's own image and its smoothed rim.
+TEST(Picture, AChangedRegionIsDrawnAndShownAloneAtEveryScale) {
+    struct Case {
+        int width, height;
+    };
+    const Case cases[] = {{800, 600}, {1600, 1200}, {1440, 1080}, {1280, 800}, {640, 480}, {1024, 768}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        std::vector<uint8_t> surface = pattern();
+        Display d(c.width, c.height);
+        d.show(surface);
+        const std::vector<uint32_t> before = d.pixels;
+
+        // A band of columns as the title draws them, and a pixel as the line's head moves.
+        bool changed[600] = {};
+        int16_t from[600] = {}, to[600] = {};
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 300; x <= 316; ++x) surface[size_t(y) * 800 + x] = uint8_t(255 - surface[size_t(y) * 800 + x]);
+            changed[y] = true, from[y] = 300, to[y] = 316;
+        }
+        surface[size_t(450) * 800 + 700] = uint8_t(surface[size_t(450) * 800 + 700] + 1);
+        from[450] = 300, to[450] = 700;  // two changes in one row: the row's span covers both
+        d.picture.take_rows(surface.data(), changed, from, to);
+        d.picture.draw(d.pixels.data(), d.width, d.rects);
+
+        Display fresh(c.width, c.height);
+        fresh.show(surface);
+        ASSERT_EQ(d.pixels, fresh.pixels) << "the picture differs from one drawn afresh";
+        long long area = 0;
+        for (const Rect& r : d.rects) area += (long long)r.w * r.h;
+        auto inside = [&](int x, int y) {
+            return std::any_of(d.rects.begin(), d.rects.end(),
+                               [&](const Rect& r) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; });
+        };
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                if (before[size_t(y) * c.width + x] != d.pixels[size_t(y) * c.width + x]) {
+                    ASSERT_TRUE(inside(x, y)) << "pixel " << x << "," << y << " changed outside the rectangles drawn";
+                }
+        // The band is 17 of 800 columns, plus one row reaching to column 700: all but a sliver of
+        // the picture is left alone.
+        const double scale = std::min(c.width / 800.0, c.height / 600.0);
+        const double band = (17 * scale + 2) * (600 * scale + 2) + (401 * scale + 2) * (scale + 2);
+        EXPECT_LE(double(area), band);
+        d.picture.draw(d.pixels.data(), d.width, d.rects);
+        EXPECT_TRUE(d.rects.empty());
     }
 }

@@ -35,7 +35,7 @@ public:
 
 private:
     void run() {
-        std::vector<RowSpan> spans;
+        std::vector<Rect> spans;
         for (int pass = 0; !stop_; ++pass) {
             {
                 std::lock_guard guard(g_screen.lock);

@@ -62,7 +62,7 @@ struct SdlDisplay {
     // The modifiers held at the latest key press. A press's text follows it as an event of its
     // own, by which time the modifiers may have been let go: SDL_GetModState() would be too late.
     Uint16 press_mod = KMOD_NONE;
-    std::vector<RowSpan> spans;
+    std::vector<Rect> drawn_rects;
     std::vector<SDL_Rect> rects;
 };
 
@@ -307,14 +307,13 @@ SDL_Surface* canvas(SDL_Surface*& window_surface) {
     return staging_of_size(window_surface->w, window_surface->h);
 }
 
-// Puts the rows just drawn into the canvas on the display.
-bool show_rows(SDL_Surface* window_surface, SDL_Surface* drawn) {
+// Puts the region just drawn into the canvas on the display: only its rectangles.
+bool show_region(SDL_Surface* window_surface, SDL_Surface* drawn) {
     if (sdl.renderer) {
-        for (const RowSpan& span : sdl.spans) {
-            const SDL_Rect rows{0, span.first, drawn->w, span.count};
-            if (SDL_UpdateTexture(sdl.texture, &rows, static_cast<Uint8*>(drawn->pixels) + span.first * drawn->pitch,
-                                  drawn->pitch) != 0)
-                return false;
+        for (const Rect& r : sdl.drawn_rects) {
+            const SDL_Rect region{r.x, r.y, r.w, r.h};
+            const Uint8* first = static_cast<Uint8*>(drawn->pixels) + r.y * drawn->pitch + r.x * 4;
+            if (SDL_UpdateTexture(sdl.texture, &region, first, drawn->pitch) != 0) return false;
         }
         // The renderer's frame is undefined after it is shown, so every frame is copied whole.
         if (SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, nullptr) != 0) return false;
@@ -322,11 +321,11 @@ bool show_rows(SDL_Surface* window_surface, SDL_Surface* drawn) {
         return true;
     }
     sdl.rects.clear();
-    for (const RowSpan& span : sdl.spans) sdl.rects.push_back({0, span.first, window_surface->w, span.count});
+    for (const Rect& r : sdl.drawn_rects) sdl.rects.push_back({r.x, r.y, r.w, r.h});
     if (drawn != window_surface)
-        for (const SDL_Rect& rows : sdl.rects) {
-            SDL_Rect to = rows;  // SDL_BlitSurface writes the clipped rectangle back
-            SDL_Rect from = rows;
+        for (const SDL_Rect& region : sdl.rects) {
+            SDL_Rect to = region;  // SDL_BlitSurface writes the clipped rectangle back
+            SDL_Rect from = region;
             if (SDL_BlitSurface(drawn, &from, window_surface, &to) != 0) return false;
         }
     return SDL_UpdateWindowSurfaceRects(sdl.window, sdl.rects.data(), static_cast<int>(sdl.rects.size())) == 0;
@@ -369,9 +368,9 @@ bool present() {
         std::lock_guard guard(g_screen.lock);
         g_screen.mouse.pointer_inside = over_screen;
     }
-    sdl.picture.draw(static_cast<uint32_t*>(drawn->pixels), drawn->pitch / 4, sdl.spans);
-    if (sdl.spans.empty()) return true;
-    if (show_rows(window_surface, drawn)) return true;
+    sdl.picture.draw(static_cast<uint32_t*>(drawn->pixels), drawn->pitch / 4, sdl.drawn_rects);
+    if (sdl.drawn_rects.empty()) return true;
+    if (show_region(window_surface, drawn)) return true;
     sdl.repaint_all = true;
     return false;
 }

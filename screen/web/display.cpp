@@ -96,11 +96,13 @@ EM_JS(int, web_next_event, (int* numbers, char* code, char* key, int text_size),
 });
 
 // Puts rows first .. first + count - 1 of the RGBA picture at `pixels` into the canvas.
-EM_JS(void, web_put_rows, (const void* pixels, int width, int first, int count), {
+// Puts a rectangle of the picture into the canvas: the whole rows it lies in are handed over, and
+// putImageData's dirty rectangle paints only the rectangle.
+EM_JS(void, web_put_region, (const void* pixels, int width, int x, int y, int w, int h), {
     var canvas = Module["canvas"];
     var context = Module.webContext || (Module.webContext = canvas.getContext("2d"));
-    var rows = new Uint8ClampedArray(HEAPU8.buffer, pixels + first * width * 4, count * width * 4);
-    context.putImageData(new ImageData(rows, width, count), 0, first);
+    var rows = new Uint8ClampedArray(HEAPU8.buffer, pixels + y * width * 4, h * width * 4);
+    context.putImageData(new ImageData(rows, width, h), 0, y, x, 0, w, h);
 });
 
 // Writes the working folder, which the page mounted from the browser's storage, back to it. A
@@ -122,7 +124,7 @@ struct WebDisplay {
     bool is_open = false;
     Picture picture;  // one to one, in the canvas's R G B A bytes
     uint32_t rgba[kWidth * kHeight] = {};
-    std::vector<RowSpan> spans;
+    std::vector<Rect> rects;
     double last_present = 0;
     PaceClock::time_point aim;  // where the paced loop's next round is due
     double last_yield = 0;      // when the browser last had control
@@ -162,8 +164,8 @@ void present() {
         std::lock_guard guard(g_screen.lock);
         take_changed_rows_locked(web.picture, false);
     }
-    web.picture.draw(web.rgba, kWidth, web.spans);
-    for (const RowSpan& span : web.spans) web_put_rows(web.rgba, kWidth, span.first, span.count);
+    web.picture.draw(web.rgba, kWidth, web.rects);
+    for (const Rect& r : web.rects) web_put_region(web.rgba, kWidth, r.x, r.y, r.w, r.h);
 }
 
 // What the working folder holds, by name, size, time and file: a save renames a new file over the
