@@ -23,7 +23,12 @@ void write_cell_locked(uint8_t code) {
     for (int dy = 0; dy < 8; ++dy) {
         uint8_t* out = &g_screen.pixels[static_cast<size_t>(top + dy) * kWidth + left];
         const uint8_t bits = kFont[code][dy];
-        for (int dx = 0; dx < 8; ++dx) out[dx] = (bits & (0x80 >> dx)) ? con.foreground : con.background;
+        uint8_t line[8];
+        for (int dx = 0; dx < 8; ++dx) line[dx] = (bits & (0x80 >> dx)) ? con.foreground : con.background;
+        // The title and the status lines write the same texts again and again: a cell that stays
+        // as it was is nothing new for the display.
+        if (std::memcmp(out, line, 8) == 0) continue;
+        std::memcpy(out, line, 8);
         mark_changed_locked(top + dy, left, left + 7);
     }
 }
