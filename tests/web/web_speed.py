@@ -77,6 +77,15 @@ def main():
     try:
         d = BrowserGame.driver
         page = Page(d, BrowserGame.url)
+        # The title: the browser's CPU while the noise sweeps, asking only the clock meanwhile.
+        page.open()
+        page.wait_text(20, 30, "Pexa presentiert")
+        t0 = d.execute_script("return performance.now()")
+        cpu0, wall0 = browser_cpu_seconds(BrowserGame.profile), time.monotonic()
+        page.wait_for(lambda: d.execute_script("return performance.now()") - t0 >= seconds * 1000,
+                      "the measure's time")
+        cpu1, wall1 = browser_cpu_seconds(BrowserGame.profile), time.monotonic()
+        print("browser CPU on the title: %.0f %% of one core" % (100 * (cpu1 - cpu0) / (wall1 - wall0)))
         for attempt in range(20):
             page.open()
             page.start_level_1()
