@@ -82,7 +82,7 @@ void Picture::take_rows(const uint8_t* pixels, bool* changed, const int16_t* fro
         changed[y] = false;
         const int first = from ? from[y] : 0, last = to ? to[y] : kWidth - 1;
         const size_t at = static_cast<size_t>(y) * kWidth + first;
-        std::memcpy(&shown_[at], pixels + at, static_cast<size_t>(last - first + 1));
+        std::memcpy(&shown_[at], pixels + at, static_cast<size_t>(last) - static_cast<size_t>(first) + 1);
         if (!taken_[y]) {
             taken_[y] = true;
             taken_from_[y] = static_cast<int16_t>(first);
