@@ -45,7 +45,7 @@ SecondThread& second_thread() {
     return t;
 }
 
-// What set_pixel must stay close to: a lock, a bounds test and a byte store.
+// set_pixel's work with a standard mutex for its lock: a lock, a bounds test and a byte store.
 void BM_BareLockAndStore(benchmark::State& state) {
     second_thread();
     std::mutex lock;

@@ -2,6 +2,8 @@
 //
 // Cells are opaque on purpose: the status lines are rewritten in place every step, and the three
 // blanks after each number must wipe out the digits of a longer number printed before.
+#include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +15,18 @@ namespace screen {
 
 namespace {
 
+// Each glyph row's eight bits spread into eight bytes of 0xFF or 0x00, in pixel order, so a row of
+// a cell is drawn and compared as one 64-bit word.
+constexpr auto kRowMasks = [] {
+    std::array<uint64_t, 256> masks{};
+    for (int bits = 0; bits < 256; ++bits) {
+        std::array<uint8_t, 8> bytes{};
+        for (int dx = 0; dx < 8; ++dx) bytes[dx] = (bits & (0x80 >> dx)) ? 0xFF : 0x00;
+        masks[bits] = std::bit_cast<uint64_t>(bytes);
+    }
+    return masks;
+}();
+
 void write_cell_locked(uint8_t code) {
     Console& con = g_screen.console;
     const size_t cell = static_cast<size_t>(con.row - 1) * kTextColumns + (con.column - 1);
@@ -20,15 +34,18 @@ void write_cell_locked(uint8_t code) {
     con.colours[cell] = con.foreground;
     if (!g_screen.has_surface) return;
     const int top = (con.row - 1) * 8, left = (con.column - 1) * 8;
+    constexpr uint64_t kEveryByte = 0x0101010101010101;
+    const uint64_t ink = con.foreground * kEveryByte, paper = con.background * kEveryByte;
     for (int dy = 0; dy < 8; ++dy) {
         uint8_t* out = &g_screen.pixels[static_cast<size_t>(top + dy) * kWidth + left];
-        const uint8_t bits = kFont[code][dy];
-        uint8_t line[8];
-        for (int dx = 0; dx < 8; ++dx) line[dx] = (bits & (0x80 >> dx)) ? con.foreground : con.background;
+        const uint64_t mask = kRowMasks[kFont[code][dy]];
+        const uint64_t line = (ink & mask) | (paper & ~mask);
+        uint64_t shown;
+        std::memcpy(&shown, out, 8);
         // The title and the status lines write the same texts again and again: a cell that stays
         // as it was is nothing new for the display.
-        if (std::memcmp(out, line, 8) == 0) continue;
-        std::memcpy(out, line, 8);
+        if (shown == line) continue;
+        std::memcpy(out, &line, 8);
         mark_changed_locked(top + dy, left, left + 7);
     }
 }

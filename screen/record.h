@@ -6,9 +6,8 @@
 
 #include <array>
 #include <cstdint>
-#include <mutex>
-
 #include "screen/screen.h"
+#include "screen/screen_lock.h"
 
 namespace screen {
 
@@ -42,7 +41,7 @@ struct Console {
 };
 
 struct ScreenState {
-    std::mutex lock;
+    ScreenLock lock;
     const Backend* backend = nullptr;  // null: closed
     bool has_surface = false;          // false in the terminal fallback: drawing does nothing
     std::array<uint8_t, kWidth * kHeight> pixels{};
