@@ -12,13 +12,24 @@ TEST_OPTIONS := -DMORVALTREK_TESTS=ON -DMORVALTREK_WERROR=ON
 SAN := $(CURDIR)/tests/sanitizers
 ASAN_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
 
-.PHONY: run test tidy bench sanitize fuzz package soak web web-test web-speed
+.PHONY: run install test tidy bench sanitize fuzz package soak web web-test web-speed
 
 run:
 	@scripts/setup.sh run
 	@$(call CONFIGURE,$(RUN_BUILD),Release,-DMORVALTREK_TESTS=OFF -DMORVALTREK_WERROR=OFF)
-	@cmake --build $(RUN_BUILD) --target morvaltrek -j $(JOBS)
+	@cmake --build $(RUN_BUILD) -j $(JOBS)
 	$(RUN_BUILD)/morvaltrek
+
+# The game, the menu's launcher and desktop entry, the AppStream metadata, the icons and the man
+# page, under PREFIX (/usr/local unless given), with DESTDIR in front when given, as packagers
+# stage a tree. The paths the launcher and the desktop entry name are made for PREFIX, so the
+# build is configured with it. Writing to a system folder needs root.
+PREFIX := /usr/local
+install:
+	@scripts/setup.sh run
+	@$(call CONFIGURE,build-install,Release,-DMORVALTREK_TESTS=OFF -DMORVALTREK_WERROR=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX))
+	@cmake --build build-install -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install build-install --strip
 
 # Every test on the gcc build; the whole tree built with clang as well, warnings as errors, and its
 # unit tests run, so that the code stays clean for both compilers.

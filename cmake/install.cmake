@@ -20,7 +20,16 @@ endif()
 # The desktop entry and the AppStream metadata share one id, the reverse of the project's domain,
 # as AppStream asks; software centres find the game through the metadata.
 set(MORVALTREK_ID invalid.morvaltrek.morvaltrek)
-install(FILES ${MORVALTREK_DATA}/${MORVALTREK_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The menu starts the game through a small launcher that plays in the game's own data folder (see
+# packaging/morvaltrek-menu.in); both know the installed paths, so they are made for the prefix
+# the build is configured with.
+set(MORVALTREK_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}/morvaltrek)
+set(MORVALTREK_MENU ${CMAKE_INSTALL_FULL_LIBEXECDIR}/morvaltrek/morvaltrek-menu)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/morvaltrek-menu.in ${CMAKE_CURRENT_BINARY_DIR}/morvaltrek-menu @ONLY)
+configure_file(${MORVALTREK_DATA}/${MORVALTREK_ID}.desktop.in ${CMAKE_CURRENT_BINARY_DIR}/${MORVALTREK_ID}.desktop
+               @ONLY)
+install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/morvaltrek-menu DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/morvaltrek)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${MORVALTREK_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${MORVALTREK_DATA}/${MORVALTREK_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The PNGs are made by tools/make_icon.py and kept in the source tree, so building needs no Python.
