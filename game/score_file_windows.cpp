@@ -123,6 +123,19 @@ SaveReport write_new_file(const std::wstring& temp, const std::string& line) {
 SaveReport put_in_place(const std::wstring& temp, const std::wstring& name, bool old_file) {
     if (const int error = at_step(SaveStep::rename)) return report(SaveResult::failed, SaveStep::rename, error);
     for (int tries = 0;; ++tries) {
+        // Whether others let the old file be replaced now, asked first: a ReplaceFileW that fails
+        // on a held file may leave a temporary file of its own behind (Wine's does).
+        if (old_file) {
+            const Handle probe(CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            const DWORD error = probe.ok() ? 0 : GetLastError();
+            if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+                if (tries + 1 >= kTries) return report(SaveResult::busy);
+                at_step(SaveStep::wait_for_lock);
+                Sleep(kPause);
+                continue;
+            }
+        }
         const BOOL done = old_file ? ReplaceFileW(name.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                                                   nullptr, nullptr)
                                    : MoveFileExW(temp.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
@@ -150,6 +163,20 @@ std::wstring name_as_it_stands() {
     return CompareStringOrdinal(name.c_str(), -1, kName, -1, TRUE) == CSTR_EQUAL ? name : kName;
 }
 
+// The name in the working folder as a whole path: ReplaceFileW takes no relative names everywhere
+// (Wine's says the folder's name is invalid).
+std::wstring full_path(const std::wstring& name) {
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = GetFullPathNameW(name.c_str(), DWORD(path.size()), path.data(), nullptr);
+    if (length >= path.size()) {
+        path.resize(length);
+        length = GetFullPathNameW(name.c_str(), DWORD(path.size()), path.data(), nullptr);
+    }
+    if (length == 0 || length >= path.size()) return name;
+    path.resize(length);
+    return path;
+}
+
 std::string narrow(const std::wstring& text) {
     std::string out;
     for (wchar_t c : text) out += c < 128 ? char(c) : '?';
@@ -164,12 +191,11 @@ bool left_by_killed_save(const std::wstring& name) {
         return false;
     const DWORD pid = DWORD(std::stoull(digits));
     if (pid == GetCurrentProcessId()) return false;
-    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (process) {
-        CloseHandle(process);
-        return false;
-    }
-    return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process (access denied: one runs)
+    // A process that has ended may live on as long as anyone holds a handle to it: it counts as gone.
+    const Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    DWORD code = 0;
+    if (process.ok()) return GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE;
+    return GetLastError() != ERROR_ACCESS_DENIED;  // access denied: a process of another user runs
 }
 
 void clear_killed_saves() {
@@ -224,7 +250,7 @@ SaveReport save_score_file(int32_t score) {
 
     const std::wstring temp = kTempPrefix + std::to_wstring(GetCurrentProcessId());
     SaveReport outcome = write_new_file(temp, line);
-    if (outcome.result == SaveResult::saved) outcome = put_in_place(temp, name, old_file);
+    if (outcome.result == SaveResult::saved) outcome = put_in_place(full_path(temp), full_path(name), old_file);
     if (outcome.result != SaveResult::saved) DeleteFileW(temp.c_str());
     if (outcome.result == SaveResult::failed && outcome.step == SaveStep::make_temp && !old_file &&
         outcome.error == int(ERROR_ACCESS_DENIED))
