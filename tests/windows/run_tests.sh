@@ -22,6 +22,7 @@ fi
 
 echo "== unit tests under Wine"
 (cd "$windows_build" && env -u DISPLAY "$wine" tests/windows/unit_tests.exe --gtest_brief=1)
+/usr/lib/wine/wineserver -w  # the next Wine starts afresh, on the test's own X server
 
 # The end-to-end tests whose program may be any build of the game. Those of the POSIX save (files
 # of other users, kills during a save), the terminal, a second window manager's focus and the
