@@ -12,7 +12,7 @@ TEST_OPTIONS := -DMORVALTREK_TESTS=ON -DMORVALTREK_WERROR=ON
 SAN := $(CURDIR)/tests/sanitizers
 ASAN_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
 
-.PHONY: run test tidy bench sanitize fuzz package soak web web-test web-speed windows windows-test
+.PHONY: run test tidy bench sanitize fuzz package soak web web-test web-speed windows windows-test windows-speed
 
 run:
 	@scripts/setup.sh run
@@ -139,3 +139,12 @@ windows-test: windows
 	@$(call CONFIGURE,$(BUILD),Release,$(TEST_OPTIONS))
 	@cmake --build $(BUILD) -j $(JOBS) --target e2e_tests
 	tests/windows/run_tests.sh $(WINDOWS_BUILD)/test $(BUILD)
+
+# The line's pace of the Windows build under Wine against a bare loop of 10 ms sleeps built with
+# the same toolchain and run the same way, and the CPU of the game with Wine's server; a measure,
+# not a test.
+windows-speed: windows-test
+	@cmake --build $(BUILD) -j $(JOBS) --target game_speed
+	WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/test/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+	MORVALTREK_PROGRAM=$(CURDIR)/tests/windows/wine_game.sh MORVALTREK_EXE=$(CURDIR)/$(WINDOWS_BUILD)/test/morvaltrek.exe \
+	MORVALTREK_SLEEP_LOOP=$(CURDIR)/$(WINDOWS_BUILD)/test/tests/windows/sleep_loop.exe $(BUILD)/bench/game_speed

@@ -1,11 +1,11 @@
-// windows_e2e.cpp -- what only the Windows program does, tried on the real morvaltrek.exe under
-// Wine on Xvfb (tests/windows/run_tests.sh names it in MORVALTREK_EXE; elsewhere these skip).
+// windows_e2e.cpp -- what the Windows program must show, tried on the real morvaltrek.exe under
+// Wine on Xvfb (tests/windows/run_tests.sh names it in MORVALTREK_EXE), and where it applies on
+// the Linux program too.
 #include "e2e_common.h"
 
 // The high-score file another game left (one line, CR LF) is read at the next start: the first
 // level's header shows it, and an Escape leaves it as it was.
 TEST(WindowsEndToEnd, TheStoredHighScoreIsShownOnTheNextStart) {
-    if (!under_wine()) GTEST_SKIP() << "the Windows program's test";
     xdriver::XServer x(800, 600, false);
     const std::string folder = new_temp_folder();
     write_file(folder + "/highscore", "4711\r\n");
@@ -25,7 +25,7 @@ TEST(WindowsEndToEnd, TheStoredHighScoreIsShownOnTheNextStart) {
 // program has no terminal to carry on in: a message box says so, and its OK ends the game with
 // exit code 0.
 TEST(WindowsEndToEnd, WithoutAWindowAMessageBoxSaysSoAndTheGameEnds) {
-    if (!under_wine()) GTEST_SKIP() << "the Windows program's test";
+    if (!under_wine()) GTEST_SKIP() << "the Windows program's test: Linux falls back to the terminal";
     xdriver::XServer x(800, 600, false);
     const std::string folder = new_temp_folder();
     xdriver::Process process(game_program(), folder, x.display_name(), {}, {{"SDL_VIDEODRIVER", "dummy"}});
