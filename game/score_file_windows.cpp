@@ -118,9 +118,23 @@ SaveReport write_new_file(const std::wstring& temp, const std::string& line) {
     return report(SaveResult::saved);
 }
 
+// Moves the new file to the name where there is no old one any more, trying for a moment. Where
+// it can't, the new file must stay under its own name: it holds the record.
+SaveReport move_into_place(const std::wstring& temp, const std::wstring& name, bool& keep_new_file) {
+    for (int tries = 0;; ++tries) {
+        if (MoveFileExW(temp.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return report(SaveResult::saved);
+        if (tries + 1 >= kTries) {
+            keep_new_file = true;
+            return report(SaveResult::failed, SaveStep::rename, int(GetLastError()));
+        }
+        Sleep(kPause);
+    }
+}
+
 // Puts the new file in the old one's place (or where none was), trying again while another
 // program holds the old one.
-SaveReport put_in_place(const std::wstring& temp, const std::wstring& name, bool old_file) {
+SaveReport put_in_place(const std::wstring& temp, const std::wstring& name, bool old_file, bool& keep_new_file) {
     if (const int error = at_step(SaveStep::rename)) return report(SaveResult::failed, SaveStep::rename, error);
     for (int tries = 0;; ++tries) {
         // Whether others let the old file be replaced now, asked first: a ReplaceFileW that fails
@@ -141,6 +155,10 @@ SaveReport put_in_place(const std::wstring& temp, const std::wstring& name, bool
                                    : MoveFileExW(temp.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         if (done) return report(SaveResult::saved);
         const DWORD error = GetLastError();
+        // Without a backup name this error means the old file is gone and the new one is still
+        // under its own name: the new line is the only record left, so it goes into place now,
+        // and never away.
+        if (old_file && error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) return move_into_place(temp, name, keep_new_file);
         const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
                           error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_ACCESS_DENIED;
         if (!held || tries + 1 >= kTries)
@@ -250,8 +268,10 @@ SaveReport save_score_file(int32_t score) {
 
     const std::wstring temp = kTempPrefix + std::to_wstring(GetCurrentProcessId());
     SaveReport outcome = write_new_file(temp, line);
-    if (outcome.result == SaveResult::saved) outcome = put_in_place(full_path(temp), full_path(name), old_file);
-    if (outcome.result != SaveResult::saved) DeleteFileW(temp.c_str());
+    bool keep_new_file = false;
+    if (outcome.result == SaveResult::saved)
+        outcome = put_in_place(full_path(temp), full_path(name), old_file, keep_new_file);
+    if (outcome.result != SaveResult::saved && !keep_new_file) DeleteFileW(temp.c_str());
     if (outcome.result == SaveResult::failed && outcome.step == SaveStep::make_temp && !old_file &&
         outcome.error == int(ERROR_ACCESS_DENIED))
         outcome = report(SaveResult::no_new_file);
