@@ -34,8 +34,8 @@ TEST(TitleEndToEnd, ShowsTheTitleOverNoiseTakesKeysAndEndsOnEscape) {
 
     xdriver::key(x.display(), "Escape");
     int code = -1;
-    // Under Wine the window itself takes 2 s to go (measured from the key to its last trace on
-    // the X server), whatever the game does; a native program must be gone within a second.
+    // Wine, without a window manager, waits 2 s for one to confirm that the window is gone
+    // (with openbox running the Windows program is gone in 0.1 s); a native program within a second.
     const auto bound = under_wine() ? 5s : 1s;
     ASSERT_TRUE(game.process->wait_exit(bound, code)) << "Escape must end the game at once";
     EXPECT_EQ(code, 0);

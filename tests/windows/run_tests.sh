@@ -26,13 +26,15 @@ echo "== unit tests under Wine"
 
 # The end-to-end tests whose program may be any build of the game. Those of the POSIX save (files
 # of other users, kills during a save), the terminal, a second window manager's focus and the
-# X server's depths belong to the Linux program alone; signals become the console's Ctrl+C on
-# Windows, which Wine does not send to a windowed program.
+# X server's depths belong to the Linux program alone, and so do those that count on a full-screen
+# request going ungranted without a window manager (Wine grants it). Signals become the console's
+# Ctrl+C on Windows, and a program the tests start has no console.
 e2e=(
   'TitleEndToEnd.ShowsTheTitleOverNoiseTakesKeysAndEndsOnEscape'
   'TitleEndToEnd.AltEnterSwitchesBetweenFullScreenAndWindow'
   'GameEndToEnd.*'
   'KeysEndToEnd.OnAUsLayoutRightAltIsAnAltAndItsKeysQueueNothing'
+  'KeysEndToEnd.OnAGermanLayoutAltGrTypesItsCharacters'
   'WindowsEndToEnd.*'
 )
 echo "== end-to-end under Wine on Xvfb"
