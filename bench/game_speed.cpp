@@ -8,6 +8,10 @@
 // Before all that, the title screen: its CPU, and the time a sweep of the noise takes, from the
 // moments the texts change colour (once a sweep).
 //
+// Usage: game_speed [WIDTHxHEIGHT [wm]]: the display's size (800x600 unless given), and "wm" to
+// run a window manager on it. The game opens full screen, so on a larger display its picture is
+// scaled to fill the height, as a player on a laptop sees it.
+//
 // MORVALTREK_PROGRAM names another build to measure, as in the end-to-end tests: `make
 // windows-speed` measures morvaltrek.exe under Wine that way, with MORVALTREK_SLEEP_LOOP naming
 // the bare loop built with the same toolchain (bench/sleep_loop.cpp), run under Wine beside it.
@@ -19,7 +23,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <dirent.h>
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <vector>
@@ -42,8 +46,8 @@ namespace {
 Shot shot(xdriver::XServer& x) { return {x.screenshot(), x.width(), x.height()}; }
 
 // The number of steps taken so far, from the level points in the status line; -1 when unreadable.
-int steps_taken(xdriver::XServer& x) {
-    const std::string text = read_text(shot(x), Placement{}, 5, 1, 24);
+int steps_taken(xdriver::XServer& x, const Placement& p) {
+    const std::string text = read_text(shot(x), p, 5, 1, 24);
     if (text.rfind(" levelpunkte: ", 0) != 0) return -1;
     const long shown = std::atol(text.c_str() + 14);
     int32_t points = 1000000000;
@@ -97,7 +101,7 @@ unsigned long pixel_at(xdriver::XServer& x, int px, int py) {
 
 // The title screen: the share of a core that the game and the X server use over five seconds,
 // then the median time between two changes of the title colour, which is the time of one sweep.
-void measure_title(xdriver::XServer& x, pid_t game, pid_t server) {
+void measure_title(xdriver::XServer& x, pid_t game, pid_t server, const Placement& p) {
     const auto start = Clock::now();
     const double game_cpu0 = game_cpu_seconds(game, server), x_cpu0 = xdriver::cpu_seconds(x.server_pid());
     std::this_thread::sleep_until(start + 5s);  // a measuring window, not a wait for the game
@@ -108,7 +112,7 @@ void measure_title(xdriver::XServer& x, pid_t game, pid_t server) {
                 100 * game_cpu / seconds, 100 * x_cpu / seconds);
 
     // A set pixel of the "P" of "Pexa presentiert" (row 20, column 30) shows the title colour.
-    const int px = 29 * 8 + 1, py = 19 * 8 + 1;
+    const int px = p.sx(29 * 8 + 1), py = p.sy(19 * 8 + 1);
     std::vector<double> changes;
     unsigned long colour = pixel_at(x, px, py);
     const auto watch = Clock::now();
@@ -131,10 +135,25 @@ void measure_title(xdriver::XServer& x, pid_t game, pid_t server) {
                 sweeps.front(), sweeps.back());
 }
 
+// Where the picture lies in the game's window: full screen, scaled to fit and centred.
+Placement placement_of(xdriver::XServer& x, Window window) {
+    const xdriver::Rect r = xdriver::window_rect(x.display(), window);
+    const double scale = std::min(double(r.w) / 800, double(r.h) / 600);
+    const int w = int(std::lround(800 * scale)), h = int(std::lround(600 * scale));
+    return {r.x + (r.w - w) / 2, r.y + (r.h - h) / 2, scale};
+}
+
 }  // namespace
 
-int main() {
-    xdriver::XServer x(800, 600, false);
+int main(int argc, char** argv) {
+    int width = 800, height = 600;
+    if (argc > 1 && std::sscanf(argv[1], "%dx%d", &width, &height) != 2) {
+        std::fprintf(stderr, "usage: %s [WIDTHxHEIGHT [wm]]\n", argv[0]);
+        return 2;
+    }
+    const bool window_manager = argc > 2 && std::string(argv[2]) == "wm";
+    std::printf("display %dx%d, %s\n", width, height, window_manager ? "with a window manager" : "no window manager");
+    xdriver::XServer x(width, height, window_manager);
     char folder[] = "/tmp/morvaltrek-speed-XXXXXX";
     if (!mkdtemp(folder)) return 1;
     const char* other = std::getenv("MORVALTREK_PROGRAM");
@@ -142,15 +161,27 @@ int main() {
     xdriver::Process game(other && *other ? other : MORVALTREK_BIN, folder, x.display_name());
     const Window window = xdriver::wait_window(x.display(), "morvaltrek", 20s);
     if (!window) return 1;
-    xdriver::move_pointer(x.display(), 790, 590);
-    const Placement p{};
-    xdriver::wait_until([&] { return read_text(shot(x), p, 20, 30, 4) == "Pexa"; }, 20s);
+    Placement p{};
+    xdriver::wait_until(
+        [&] {
+            p = placement_of(x, window);
+            return read_text(shot(x), p, 20, 30, 4) == "Pexa";
+        },
+        20s);
+    xdriver::move_pointer(x.display(), p.sx(790), p.sy(590));
     const pid_t server = windows_loop && *windows_loop ? wineserver() : -1;
-    measure_title(x, game.pid(), server);
+    measure_title(x, game.pid(), server, p);
+    // A picture scaled by a fraction smooths the glyphs' edges, and the status line's digits can't
+    // be read exactly: the steps are counted on a picture shown one to one only.
+    if (p.scale != 1.0) {
+        std::printf("running: not measured on a picture scaled by %.3f\n", p.scale);
+        std::string cleanup = std::string("rm -rf ") + folder;
+        return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+    }
     xdriver::key(x.display(), "Return");
     xdriver::wait_until([&] { return read_text(shot(x), p, 2, 1, 10) == " Highscore"; }, 20s);
-    xdriver::wait_until([&] { return steps_taken(x) >= 1; }, 20s);
-    const int first_step = steps_taken(x);
+    xdriver::wait_until([&] { return steps_taken(x, p) >= 1; }, 20s);
+    const int first_step = steps_taken(x, p);
     const auto start = Clock::now();
     const double game_cpu0 = game_cpu_seconds(game.pid(), server), x_cpu0 = xdriver::cpu_seconds(x.server_pid());
     auto reference = windows_loop && *windows_loop
@@ -158,12 +189,13 @@ int main() {
                                       std::string(folder), x.display_name())
                          : std::async(std::launch::async, bare_sleeps, start + 5s);
     std::this_thread::sleep_until(start + 5s);  // a measuring window, not a wait for the game
-    const int last_step = steps_taken(x);
+    const int last_step = steps_taken(x, p);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const int sleeps = reference.get();
     const double game_cpu = game_cpu_seconds(game.pid(), server) - game_cpu0,
                  x_cpu = xdriver::cpu_seconds(x.server_pid()) - x_cpu0;
-    if (first_step < 0 || last_step < 0) std::printf("running: the status line could not be read\n");
+    if (first_step < 0 || last_step < 0)
+        std::printf("running: the status line could not be read\n");
     std::printf("running: %.1f steps/s over %.2f s (steps %d to %d); a bare 10 ms sleep loop: %.1f/s\n",
                 (last_step - first_step) / seconds, seconds, first_step, last_step, sleeps / 5.0);
     std::printf("running: CPU %.1f %% of a core (game %.1f %%, X server %.1f %%)\n", 100 * (game_cpu + x_cpu) / seconds,

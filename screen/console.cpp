@@ -16,13 +16,16 @@ namespace screen {
 namespace {
 
 // Each glyph row's eight bits spread into eight bytes of 0xFF or 0x00, in pixel order, so a row of
-// a cell is drawn and compared as one 64-bit word.
+// a cell is drawn and compared as one 64-bit word. Byte order: every machine the game runs on
+// (x86-64, ARM, WebAssembly) stores the low byte first.
+static_assert(std::endian::native == std::endian::little);
 constexpr auto kRowMasks = [] {
     std::array<uint64_t, 256> masks{};
     for (int bits = 0; bits < 256; ++bits) {
-        std::array<uint8_t, 8> bytes{};
-        for (int dx = 0; dx < 8; ++dx) bytes[dx] = (bits & (0x80 >> dx)) ? 0xFF : 0x00;
-        masks[bits] = std::bit_cast<uint64_t>(bytes);
+        uint64_t mask = 0;
+        for (int dx = 0; dx < 8; ++dx)
+            if (bits & (0x80 >> dx)) mask |= uint64_t{0xFF} << (8 * dx);  // pixel dx at byte address dx
+        masks[bits] = mask;
     }
     return masks;
 }();

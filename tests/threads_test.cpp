@@ -103,3 +103,29 @@ TEST_F(ThreadsTest, StepsOfTheLineRunBesideThePresentation) {
         clear_screen();
     }
 }
+
+// The lock the title's noise takes 600 times a column: two threads that add to a plain counter
+// under it, each briefly and very often, lose no addition (and ThreadSanitizer sees no race). The
+// addition is spread over a read, a short wait and a write, so that a lock letting both in at once
+// loses counts.
+TEST(Threads, TheScreenLockAdmitsOneHolderAtATime) {
+    ScreenLock lock;
+    long counter = 0;
+    std::atomic<int> ready{0};
+    constexpr int kRounds = 100000;
+    auto add = [&] {
+        ready.fetch_add(1);
+        while (ready.load() < 2) {
+        }
+        for (int i = 0; i < kRounds; ++i) {
+            std::lock_guard guard(lock);
+            const long seen = counter;
+            for (int wait = 0; wait < 20; ++wait) std::atomic_signal_fence(std::memory_order_seq_cst);
+            counter = seen + 1;
+        }
+    };
+    std::thread other(add);
+    add();
+    other.join();
+    EXPECT_EQ(counter, 2L * kRounds);
+}

@@ -95,14 +95,12 @@ EM_JS(int, web_next_event, (int* numbers, char* code, char* key, int text_size),
     return 1;
 });
 
-// Puts rows first .. first + count - 1 of the RGBA picture at `pixels` into the canvas.
-// Puts a rectangle of the picture into the canvas: the whole rows it lies in are handed over, and
-// putImageData's dirty rectangle paints only the rectangle.
-EM_JS(void, web_put_region, (const void* pixels, int width, int x, int y, int w, int h), {
+// Puts a w x h rectangle of RGBA pixels, packed row after row, into the canvas at (x, y).
+EM_JS(void, web_put_rect, (const void* pixels, int x, int y, int w, int h), {
     var canvas = Module["canvas"];
     var context = Module.webContext || (Module.webContext = canvas.getContext("2d"));
-    var rows = new Uint8ClampedArray(HEAPU8.buffer, pixels + y * width * 4, h * width * 4);
-    context.putImageData(new ImageData(rows, width, h), 0, y, x, 0, w, h);
+    var data = new Uint8ClampedArray(HEAPU8.buffer, pixels, w * h * 4);
+    context.putImageData(new ImageData(data, w, h), x, y);
 });
 
 // Writes the working folder, which the page mounted from the browser's storage, back to it. A
@@ -125,6 +123,7 @@ struct WebDisplay {
     Picture picture;  // one to one, in the canvas's R G B A bytes
     uint32_t rgba[kWidth * kHeight] = {};
     std::vector<Rect> rects;
+    std::vector<uint32_t> packed;  // a rectangle narrower than the picture, its rows side by side
     double last_present = 0;
     PaceClock::time_point aim;  // where the paced loop's next round is due
     double last_yield = 0;      // when the browser last had control
@@ -165,7 +164,21 @@ void present() {
         take_changed_rows_locked(web.picture, false);
     }
     web.picture.draw(web.rgba, kWidth, web.rects);
-    for (const Rect& r : web.rects) web_put_region(web.rgba, kWidth, r.x, r.y, r.w, r.h);
+    // The browser copies and converts every pixel of the image it is handed, so it gets the
+    // changed rectangle alone (the title's band of columns is a tenth of the rows' width).
+    for (const Rect& r : web.rects) {
+        const uint32_t* from = web.rgba;
+        if (r.w != kWidth) {
+            web.packed.resize(static_cast<size_t>(r.w) * r.h);
+            for (int row = 0; row < r.h; ++row)
+                std::copy_n(&web.rgba[static_cast<size_t>(r.y + row) * kWidth + r.x], r.w,
+                            &web.packed[static_cast<size_t>(row) * r.w]);
+            from = web.packed.data();
+        } else {
+            from = &web.rgba[static_cast<size_t>(r.y) * kWidth];
+        }
+        web_put_rect(from, r.x, r.y, r.w, r.h);
+    }
 }
 
 // What the working folder holds, by name, size, time and file: a save renames a new file over the
