@@ -208,11 +208,11 @@ int main(int argc, char** argv) {
     const double rest_cpu0 = game_cpu_seconds(game.pid(), server), rest_x0 = xdriver::cpu_seconds(x.server_pid());
     std::this_thread::sleep_until(rest + 5s);
     const double rest_seconds = std::chrono::duration<double>(Clock::now() - rest).count();
+    const double rest_game = game_cpu_seconds(game.pid(), server) - rest_cpu0,
+                 rest_x = xdriver::cpu_seconds(x.server_pid()) - rest_x0;
     std::printf("at rest: CPU %.2f %% of a core (game %.2f %%, X server %.2f %%)\n",
-                100 * (game_cpu_seconds(game.pid(), server) - rest_cpu0 + xdriver::cpu_seconds(x.server_pid()) - rest_x0) /
-                    rest_seconds,
-                100 * (game_cpu_seconds(game.pid(), server) - rest_cpu0) / rest_seconds,
-                100 * (xdriver::cpu_seconds(x.server_pid()) - rest_x0) / rest_seconds);
+                100 * (rest_game + rest_x) / rest_seconds, 100 * rest_game / rest_seconds,
+                100 * rest_x / rest_seconds);
     std::string cleanup = std::string("rm -rf ") + folder;
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }

@@ -4,8 +4,8 @@
 //
 //   sleep_loop.exe MILLISECONDS     writes the number of sleeps done into sleeps.txt
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 #include <chrono>
 #include <cstdlib>

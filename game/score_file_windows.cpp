@@ -109,7 +109,8 @@ SaveReport write_new_file(const std::wstring& temp, const std::string& line) {
     if (!file.ok()) return report(SaveResult::failed, SaveStep::make_temp, int(GetLastError()));
     DWORD written = 0;
     int error = at_step(SaveStep::write_temp);
-    if (!error && (!WriteFile(file.get(), line.data(), DWORD(line.size()), &written, nullptr) || written != line.size()))
+    if (!error &&
+        (!WriteFile(file.get(), line.data(), DWORD(line.size()), &written, nullptr) || written != line.size()))
         error = int(GetLastError());
     if (error) return report(SaveResult::failed, SaveStep::write_temp, error);
     error = at_step(SaveStep::sync_temp);
@@ -150,9 +151,10 @@ SaveReport put_in_place(const std::wstring& temp, const std::wstring& name, bool
                 continue;
             }
         }
-        const BOOL done = old_file ? ReplaceFileW(name.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                                  nullptr, nullptr)
-                                   : MoveFileExW(temp.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        const BOOL done =
+            old_file
+                ? ReplaceFileW(name.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                : MoveFileExW(temp.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         if (done) return report(SaveResult::saved);
         const DWORD error = GetLastError();
         // Without a backup name this error means the old file is gone and the new one is still

@@ -1,7 +1,7 @@
 // system_windows.cpp -- the SDL backend's questions on Windows.
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 #include <mmsystem.h>
+#include <windows.h>
 
 #include "screen/sdl/system.h"
 
@@ -26,7 +26,8 @@ std::string program_name() {
     // SDL takes the title in UTF-8.
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, name.c_str(), int(name.size()), nullptr, 0, nullptr, nullptr);
     std::string title(size_t(bytes > 0 ? bytes : 0), '\0');
-    if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, name.c_str(), int(name.size()), title.data(), bytes, nullptr, nullptr);
+    if (bytes > 0)
+        WideCharToMultiByte(CP_UTF8, 0, name.c_str(), int(name.size()), title.data(), bytes, nullptr, nullptr);
     return title.empty() ? "morvaltrek" : title;
 }
 
