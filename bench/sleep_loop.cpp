@@ -4,8 +4,9 @@
 //
 //   sleep_loop.exe MILLISECONDS     writes the number of sleeps done into sleeps.txt
 #define WIN32_LEAN_AND_MEAN
-#include <mmsystem.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <mmsystem.h>
 
 #include <chrono>
 #include <cstdlib>

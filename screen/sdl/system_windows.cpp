@@ -1,7 +1,8 @@
 // system_windows.cpp -- the SDL backend's questions on Windows.
 #define WIN32_LEAN_AND_MEAN
-#include <mmsystem.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <mmsystem.h>
 
 #include "screen/sdl/system.h"
 
