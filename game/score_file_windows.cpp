@@ -238,14 +238,11 @@ std::string read_score_file() {
     return read_start(file.get());
 }
 
-SaveReport save_score_file(int32_t score) {
-    const std::string line = std::to_string(score) + "\r\n";
-    SaveLock lock;
-    if (lock.busy()) return report(SaveResult::busy);
-    at_step(SaveStep::locked);
-    clear_killed_saves();
+namespace {
 
-    const std::wstring name = name_as_it_stands();
+// The save itself, under the lock, of the file under `name`.
+SaveReport save_as(int32_t score, const std::wstring& name) {
+    const std::string line = std::to_string(score) + "\r\n";
     const DWORD attributes = GetFileAttributesW(name.c_str());
     const bool old_file = attributes != INVALID_FILE_ATTRIBUTES;
     if (old_file) {
@@ -277,7 +274,19 @@ SaveReport save_score_file(int32_t score) {
     if (outcome.result == SaveResult::failed && outcome.step == SaveStep::make_temp && !old_file &&
         outcome.error == int(ERROR_ACCESS_DENIED))
         outcome = report(SaveResult::no_new_file);
-    outcome.name = narrow(name);
+    return outcome;
+}
+
+}  // namespace
+
+SaveReport save_score_file(int32_t score) {
+    SaveLock lock;
+    if (lock.busy()) return report(SaveResult::busy);
+    at_step(SaveStep::locked);
+    clear_killed_saves();
+    const std::wstring name = name_as_it_stands();
+    SaveReport outcome = save_as(score, name);
+    outcome.name = narrow(name);  // every report names the file as it stands
     return outcome;
 }
 

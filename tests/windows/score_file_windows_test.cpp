@@ -63,6 +63,9 @@ TEST_F(WindowsScoreFile, AFileNamedInOtherLetterCaseIsTheSameFileAndKeepsItsName
     EXPECT_EQ(report.name, "HighScore");
     EXPECT_EQ(folder.listing(), "HighScore");
     EXPECT_EQ(TempFolder::read("HighScore"), "20\r\n");
+    ASSERT_TRUE(SetFileAttributesW(L"HighScore", FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(save_score_file(30).name, "HighScore") << "a save that writes nothing names it too";
+    SetFileAttributesW(L"HighScore", FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(WindowsScoreFile, AReadOnlyFileIsLeftAsItWas) {
