@@ -12,7 +12,7 @@ TEST_OPTIONS := -DMORVALTREK_TESTS=ON -DMORVALTREK_WERROR=ON
 SAN := $(CURDIR)/tests/sanitizers
 ASAN_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
 
-.PHONY: run install test tidy bench sanitize fuzz package soak web web-test web-speed
+.PHONY: run install test tidy bench sanitize fuzz package soak web web-test web-speed windows windows-test windows-speed
 
 run:
 	@scripts/setup.sh run
@@ -122,3 +122,40 @@ web-test: web
 # measure, not a test.
 web-speed: web
 	cd tests/web && /usr/bin/python3 web_speed.py $(CURDIR)/build-web/site
+
+# The game for Windows, cross-compiled with Debian's MinGW-w64: SDL2 is built for Windows once
+# (build-windows/sdl, from Debian's source package of the version the desktop build uses), then
+# one statically linked morvaltrek.exe and the zip a player unpacks,
+# build-windows/morvaltrek-<version>-windows-x64.zip.
+WINDOWS_BUILD := build-windows
+WINDOWS_SDL := $(CURDIR)/$(WINDOWS_BUILD)/sdl
+WINDOWS_CONFIGURE = cmake --log-level=WARNING -S . -B $(1) -DCMAKE_BUILD_TYPE=Release \
+	-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DSDL2_DIR=$(WINDOWS_SDL)/prefix/lib/cmake/SDL2 \
+	-DMORVALTREK_SDL_SOURCE=$(WINDOWS_SDL)/src/sdl2 -DMORVALTREK_WERROR=ON $(2)
+windows:
+	@scripts/setup.sh windows
+	tools/windows_sdl.sh $(WINDOWS_SDL)
+	@$(call WINDOWS_CONFIGURE,$(WINDOWS_BUILD)/game,-DMORVALTREK_TESTS=OFF)
+	@cmake --build $(WINDOWS_BUILD)/game -j $(JOBS)
+	@cp $(WINDOWS_BUILD)/game/morvaltrek-*-windows-x64.zip $(WINDOWS_BUILD)/
+	@echo "The game for Windows: $$(ls $(WINDOWS_BUILD)/morvaltrek-*-windows-x64.zip)"
+
+# The Windows build tested under Wine on Xvfb: the unit tests cross-compiled (GoogleTest from
+# Debian's source of it), then the end-to-end tests of the Linux build driving the test build's
+# morvaltrek.exe through wine64 (tests/windows/run_tests.sh).
+windows-test: windows
+	@scripts/setup.sh test
+	@$(call WINDOWS_CONFIGURE,$(WINDOWS_BUILD)/test,-DMORVALTREK_TESTS=ON)
+	@cmake --build $(WINDOWS_BUILD)/test -j $(JOBS)
+	@$(call CONFIGURE,$(BUILD),Release,$(TEST_OPTIONS))
+	@cmake --build $(BUILD) -j $(JOBS) --target e2e_tests
+	tests/windows/run_tests.sh $(WINDOWS_BUILD)/test $(BUILD)
+
+# The line's pace of the Windows build under Wine against a bare loop of 10 ms sleeps built with
+# the same toolchain and run the same way, and the CPU of the game with Wine's server; a measure,
+# not a test.
+windows-speed: windows-test
+	@cmake --build $(BUILD) -j $(JOBS) --target game_speed
+	WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/test/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+	MORVALTREK_PROGRAM=$(CURDIR)/tests/windows/wine_game.sh MORVALTREK_EXE=$(CURDIR)/$(WINDOWS_BUILD)/test/morvaltrek.exe \
+	MORVALTREK_SLEEP_LOOP=$(CURDIR)/$(WINDOWS_BUILD)/test/tests/windows/sleep_loop.exe $(BUILD)/bench/game_speed

@@ -11,6 +11,11 @@
 // Usage: game_speed [WIDTHxHEIGHT [wm]]: the display's size (800x600 unless given), and "wm" to
 // run a window manager on it. The game opens full screen, so on a larger display its picture is
 // scaled to fill the height, as a player on a laptop sees it.
+//
+// MORVALTREK_PROGRAM names another build to measure, as in the end-to-end tests: `make
+// windows-speed` measures morvaltrek.exe under Wine that way, with MORVALTREK_SLEEP_LOOP naming
+// the bare loop built with the same toolchain (bench/sleep_loop.cpp), run under Wine beside it.
+// Wine's server then counts to the game's CPU.
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -19,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <future>
 #include <vector>
 
@@ -58,6 +64,32 @@ int bare_sleeps(Clock::time_point end) {
     return count;
 }
 
+// The bare loop built for Windows, run under Wine in `folder` for five seconds: its sleeps.
+int bare_sleeps_under_wine(const std::string& exe, const std::string& folder, const std::string& display) {
+    xdriver::Process loop("/usr/lib/wine/wine64", folder, display, {exe, "5000"});
+    int code = -1;
+    if (!loop.wait_exit(30s, code) || code != 0) return -1;
+    std::ifstream in(folder + "/sleeps.txt");
+    int count = -1;
+    in >> count;
+    return count;
+}
+
+// Wine's server, which does part of a Windows program's work: its process, or -1.
+pid_t wineserver() {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "wineserver") return std::atoi(entry.path().filename().c_str());
+    }
+    return -1;
+}
+
+// CPU seconds of the game: its process, and Wine's server where there is one.
+double game_cpu_seconds(pid_t game, pid_t server) {
+    return xdriver::cpu_seconds(game) + (server > 0 ? xdriver::cpu_seconds(server) : 0.0);
+}
+
 // The colour of one screen pixel, read alone so that the reading costs the X server little.
 unsigned long pixel_at(xdriver::XServer& x, int px, int py) {
     XImage* image = XGetImage(x.display(), DefaultRootWindow(x.display()), px, py, 1, 1, AllPlanes, ZPixmap);
@@ -69,12 +101,12 @@ unsigned long pixel_at(xdriver::XServer& x, int px, int py) {
 
 // The title screen: the share of a core that the game and the X server use over five seconds,
 // then the median time between two changes of the title colour, which is the time of one sweep.
-void measure_title(xdriver::XServer& x, pid_t game, const Placement& p) {
+void measure_title(xdriver::XServer& x, pid_t game, pid_t server, const Placement& p) {
     const auto start = Clock::now();
-    const double game_cpu0 = xdriver::cpu_seconds(game), x_cpu0 = xdriver::cpu_seconds(x.server_pid());
+    const double game_cpu0 = game_cpu_seconds(game, server), x_cpu0 = xdriver::cpu_seconds(x.server_pid());
     std::this_thread::sleep_until(start + 5s);  // a measuring window, not a wait for the game
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const double game_cpu = xdriver::cpu_seconds(game) - game_cpu0,
+    const double game_cpu = game_cpu_seconds(game, server) - game_cpu0,
                  x_cpu = xdriver::cpu_seconds(x.server_pid()) - x_cpu0;
     std::printf("title: CPU %.1f %% of a core (game %.1f %%, X server %.1f %%)\n", 100 * (game_cpu + x_cpu) / seconds,
                 100 * game_cpu / seconds, 100 * x_cpu / seconds);
@@ -124,7 +156,9 @@ int main(int argc, char** argv) {
     xdriver::XServer x(width, height, window_manager);
     char folder[] = "/tmp/morvaltrek-speed-XXXXXX";
     if (!mkdtemp(folder)) return 1;
-    xdriver::Process game(MORVALTREK_BIN, folder, x.display_name());
+    const char* other = std::getenv("MORVALTREK_PROGRAM");
+    const char* windows_loop = std::getenv("MORVALTREK_SLEEP_LOOP");
+    xdriver::Process game(other && *other ? other : MORVALTREK_BIN, folder, x.display_name());
     const Window window = xdriver::wait_window(x.display(), "morvaltrek", 20s);
     if (!window) return 1;
     Placement p{};
@@ -135,7 +169,8 @@ int main(int argc, char** argv) {
         },
         20s);
     xdriver::move_pointer(x.display(), p.sx(790), p.sy(590));
-    measure_title(x, game.pid(), p);
+    const pid_t server = windows_loop && *windows_loop ? wineserver() : -1;
+    measure_title(x, game.pid(), server, p);
     // A picture scaled by a fraction smooths the glyphs' edges, and the status line's digits can't
     // be read exactly: the steps are counted on a picture shown one to one only.
     if (p.scale != 1.0) {
@@ -148,13 +183,16 @@ int main(int argc, char** argv) {
     xdriver::wait_until([&] { return steps_taken(x, p) >= 1; }, 20s);
     const int first_step = steps_taken(x, p);
     const auto start = Clock::now();
-    const double game_cpu0 = xdriver::cpu_seconds(game.pid()), x_cpu0 = xdriver::cpu_seconds(x.server_pid());
-    auto reference = std::async(std::launch::async, bare_sleeps, start + 5s);
+    const double game_cpu0 = game_cpu_seconds(game.pid(), server), x_cpu0 = xdriver::cpu_seconds(x.server_pid());
+    auto reference = windows_loop && *windows_loop
+                         ? std::async(std::launch::async, bare_sleeps_under_wine, std::string(windows_loop),
+                                      std::string(folder), x.display_name())
+                         : std::async(std::launch::async, bare_sleeps, start + 5s);
     std::this_thread::sleep_until(start + 5s);  // a measuring window, not a wait for the game
     const int last_step = steps_taken(x, p);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const int sleeps = reference.get();
-    const double game_cpu = xdriver::cpu_seconds(game.pid()) - game_cpu0,
+    const double game_cpu = game_cpu_seconds(game.pid(), server) - game_cpu0,
                  x_cpu = xdriver::cpu_seconds(x.server_pid()) - x_cpu0;
     if (first_step < 0 || last_step < 0)
         std::printf("running: the status line could not be read\n");
@@ -167,14 +205,14 @@ int main(int argc, char** argv) {
     xdriver::wait_until([&] { return read_text(shot(x), p, 7, 1, 5) == "LOSER"; }, 30s);
     xdriver::wait_until([&] { return read_text(shot(x), p, 8, 1, 3) == "Mit"; }, 30s);
     const auto rest = Clock::now();
-    const double rest_cpu0 = xdriver::cpu_seconds(game.pid()), rest_x0 = xdriver::cpu_seconds(x.server_pid());
+    const double rest_cpu0 = game_cpu_seconds(game.pid(), server), rest_x0 = xdriver::cpu_seconds(x.server_pid());
     std::this_thread::sleep_until(rest + 5s);
     const double rest_seconds = std::chrono::duration<double>(Clock::now() - rest).count();
+    const double rest_game = game_cpu_seconds(game.pid(), server) - rest_cpu0,
+                 rest_x = xdriver::cpu_seconds(x.server_pid()) - rest_x0;
     std::printf("at rest: CPU %.2f %% of a core (game %.2f %%, X server %.2f %%)\n",
-                100 * (xdriver::cpu_seconds(game.pid()) - rest_cpu0 + xdriver::cpu_seconds(x.server_pid()) - rest_x0) /
-                    rest_seconds,
-                100 * (xdriver::cpu_seconds(game.pid()) - rest_cpu0) / rest_seconds,
-                100 * (xdriver::cpu_seconds(x.server_pid()) - rest_x0) / rest_seconds);
+                100 * (rest_game + rest_x) / rest_seconds, 100 * rest_game / rest_seconds,
+                100 * rest_x / rest_seconds);
     std::string cleanup = std::string("rm -rf ") + folder;
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }

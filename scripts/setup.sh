@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # setup.sh -- installs what the game needs on Debian or Ubuntu: "run" to play, "test" for the tests,
 # "fuzz" for the fuzzers, "package" to build the .deb, "web" for the game in the browser and its
-# tests. Only missing packages are installed, so a second run does nothing.
+# tests, "windows" for the Windows build and its tests under Wine. Only missing packages are installed, so a second run does nothing.
 set -euo pipefail
 
 packages=(g++ cmake make libsdl2-dev libx11-dev)
@@ -18,7 +18,11 @@ case "${1:-run}" in
   package) packages+=(dpkg-dev file gzip lintian desktop-file-utils appstream) ;;
   # Emscripten builds the browser's module; Chromium, its driver and selenium play it in the tests.
   web) packages+=(emscripten chromium chromium-driver python3-selenium) ;;
-  *) echo "usage: $0 run|test|fuzz|package|web" >&2; exit 2 ;;
+  # The MinGW-w64 compiler in its POSIX thread model (std::thread); dpkg-dev and xz-utils unpack
+  # Debian's source of SDL2 (tools/windows_sdl.sh), googletest is GoogleTest's source for the
+  # Windows unit tests, wine64 and Xvfb run them and the game.
+  windows) packages+=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils googletest wine64 xvfb) ;;
+  *) echo "usage: $0 run|test|fuzz|package|web|windows" >&2; exit 2 ;;
 esac
 
 missing=()

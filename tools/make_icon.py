@@ -7,8 +7,9 @@ the way the game draws it (concentric circle outlines, holes and all), with
 an "M" from the game's font in the corner.
 
 The 16 and 32 pixel icons are drawn pixel by pixel; the larger ones repeat
-those pixels by whole multiples, so they stay sharp. The PNGs are kept in
-data/icons/ so a build never needs Python; run this after changing the look.
+those pixels by whole multiples, so they stay sharp. The PNGs, and the
+Windows icon morvaltrek.ico that holds every size, are kept in data/icons/ so a
+build never needs Python; run this after changing the look.
 
 Usage: tools/make_icon.py [--check]   (--check: fail if data/icons/ is stale)
 """
@@ -159,6 +160,33 @@ def png(pixels, palette):
             + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+def rgba_png(pixels, palette):
+    # Windows' icons take PNG entries; true colour, which every version that reads PNG icons shows.
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(
+            ">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    height, width = len(pixels), len(pixels[0])
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    raw = b"".join(b"\x00" + b"".join(struct.pack(">I", palette[p])[1:] + b"\xff" for p in row)
+                   for row in pixels)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def ico(images):
+    # The icon file: a header, one directory entry per size, then the PNGs. A size of 256 or
+    # more would be written as 0; the largest here is 128.
+    header = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries, blobs = b"", b""
+    for size, data in images:
+        entries += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(data), offset)
+        blobs += data
+        offset += len(data)
+    return header + entries + blobs
+
+
 def main():
     check = sys.argv[1:] == ["--check"]
     if sys.argv[1:] and not check:
@@ -167,9 +195,12 @@ def main():
     drawn = {s: draw(s, font) for s in LAYOUT}
     stale = []
     os.makedirs(OUT_DIR, exist_ok=True)
-    for size, (base, factor) in SIZES.items():
-        data = png(scale(drawn[base], factor), palette)
-        path = os.path.join(OUT_DIR, f"morvaltrek-{size}.png")
+    outputs = [(f"morvaltrek-{size}.png", png(scale(drawn[base], factor), palette))
+               for size, (base, factor) in SIZES.items()]
+    outputs.append(("morvaltrek.ico", ico([(size, rgba_png(scale(drawn[base], factor), palette))
+                                           for size, (base, factor) in SIZES.items()])))
+    for name, data in outputs:
+        path = os.path.join(OUT_DIR, name)
         if check:
             try:
                 with open(path, "rb") as f:

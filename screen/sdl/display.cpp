@@ -9,9 +9,6 @@
 // converted into its own format; a video driver that gives a window no surface at all gets a
 // renderer with a streaming texture. Only when none of these shows the picture does the window fail.
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +26,7 @@
 #include "screen/picture.h"
 #include "screen/record.h"
 #include "screen/sdl/keys.h"
-#include "screen/sdl/x11_query.h"
+#include "screen/sdl/system.h"
 
 namespace screen {
 
@@ -68,33 +65,9 @@ struct SdlDisplay {
 
 SdlDisplay sdl;
 
-// The window is titled with the program file's name without its extension.
-std::string program_name() {
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string name = length > 0 ? std::string(path, static_cast<size_t>(length)) : "morvaltrek";
-    name = name.substr(name.find_last_of('/') + 1);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-// The X server's connection, when the window is on X11; null on any other video driver.
-Display* x11_display() {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(sdl.window, &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
-    return nullptr;
-}
-
-// The window's size as the display has it. On X11 SDL reports the size it asked for at once,
-// whether or not a window manager granted it, so there the X server is asked itself.
+// The window's size as the display has it: the window system's own answer where SDL's may be wrong.
 void real_size(int& w, int& h) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(sdl.window, &info) && info.subsystem == SDL_SYSWM_X11 &&
-        window_size_from_server(info.info.x11.display, info.info.x11.window, w, h))
-        return;
-    SDL_GetWindowSize(sdl.window, &w, &h);
+    if (!real_window_size(sdl.window, w, h)) SDL_GetWindowSize(sdl.window, &w, &h);
 }
 
 // Waits until the window manager has given the window the size asked for.
@@ -230,7 +203,7 @@ void handle_event(const SDL_Event& e) {
             }
             break;
         }
-        case SDL_KEYMAPCHANGED: sdl.right_alt_is_altgr = right_alt_is_altgr(x11_display()); break;
+        case SDL_KEYMAPCHANGED: sdl.right_alt_is_altgr = right_alt_is_altgr(sdl.window); break;
         case SDL_TEXTINPUT: {
             const std::vector<uint16_t> keys = keys_from_text(e.text.text, sdl.press_mod, sdl.right_alt_is_altgr);
             std::lock_guard guard(g_screen.lock);
@@ -382,6 +355,9 @@ bool start_sdl() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // On Windows: the display's real pixels, so that full screen is sharp rather than stretched by
+    // the system at a scale of 125 or 150 % (the program's manifest says so too). Elsewhere unused.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     // With no display SDL falls back to drivers that show nothing; the terminal does better.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -412,7 +388,7 @@ bool start_sdl() {
     SDL_DisableScreenSaver();
     SDL_ShowCursor(SDL_ENABLE);
     SDL_StartTextInput();
-    sdl.right_alt_is_altgr = right_alt_is_altgr(x11_display());
+    sdl.right_alt_is_altgr = right_alt_is_altgr(sdl.window);
     return true;
 }
 
@@ -453,9 +429,8 @@ void display_thread() {
 
 bool sdl_open(bool full_screen) {
     sdl.want_full_screen = full_screen;
-    // The game thread paces the line with 10 ms sleeps; the kernel's default timer slack of 50 us
-    // would add to every one of them.
-    prctl(PR_SET_TIMERSLACK, 1UL);
+    // The game thread paces the line with 10 ms sleeps: they must end on time.
+    use_fine_timer();
     sdl.stopping = false;
     sdl.start_result = 0;
     sdl.repaint_all = true;

@@ -28,6 +28,12 @@ inline std::string game_program() {
     return other && *other ? other : MORVALTREK_BIN;
 }
 
+// Whether the program under test is the Windows build under Wine (tests/windows/run_tests.sh).
+inline bool under_wine() {
+    const char* exe = std::getenv("MORVALTREK_EXE");
+    return exe && *exe;
+}
+
 inline Shot take_shot(xdriver::XServer& x) { return {x.screenshot(), x.width(), x.height(), x.depth()}; }
 
 // The environment that gives the game its seed (the test build reads MORVALTREK_SEED).

@@ -1,0 +1,28 @@
+// system.h -- what the SDL backend asks of the system itself, where SDL's answer is not enough.
+//
+// One file per platform: system_x11.cpp on the Linux desktop, system_windows.cpp on Windows.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+namespace screen {
+
+// Asks the system to end the game thread's short sleeps on time: the line's pace is a 10 ms
+// sleep after every step, and the system's default would stretch each of them.
+void use_fine_timer();
+
+// The program file's name without its folder and extension: the window's title.
+std::string program_name();
+
+// The window's size as the window system has it, where SDL's answer may be wrong; false when the
+// system can't say, and SDL's answer stands.
+bool real_window_size(SDL_Window* window, int& width, int& height);
+
+// Whether the right Alt key of the current layout is AltGr, the key that types a layout's third
+// characters ("@" on a German keyboard), or a second Alt (as on a US keyboard). SDL reports both
+// as right Alt.
+bool right_alt_is_altgr(SDL_Window* window);
+
+}  // namespace screen

@@ -1,0 +1,42 @@
+// system_windows.cpp -- the SDL backend's questions on Windows.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <mmsystem.h>
+
+#include "screen/sdl/system.h"
+
+namespace screen {
+
+void use_fine_timer() {
+    // Windows' timer ticks every 15.6 ms unless a program asks for more: a 10 ms sleep would take
+    // 15.6 ms, and the line would crawl at 64 steps a second instead of 100. One millisecond for
+    // as long as the game runs; the system lets go of it when the process ends. (Wine sleeps
+    // precisely whatever is asked, so only a real Windows shows the difference.)
+    static const bool asked = timeBeginPeriod(1) == TIMERR_NOERROR;
+    (void)asked;
+}
+
+std::string program_name() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring name = length > 0 && length < MAX_PATH ? std::wstring(path, length) : L"morvaltrek";
+    name = name.substr(name.find_last_of(L"\\/") + 1);
+    const size_t dot = name.rfind(L'.');
+    if (dot != std::wstring::npos && dot > 0) name.resize(dot);
+    // SDL takes the title in UTF-8.
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, name.c_str(), int(name.size()), nullptr, 0, nullptr, nullptr);
+    std::string title(size_t(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_UTF8, 0, name.c_str(), int(name.size()), title.data(), bytes, nullptr, nullptr);
+    return title.empty() ? "morvaltrek" : title;
+}
+
+// Windows grants a full-screen window its size before SDL reports it; SDL's answer stands.
+bool real_window_size(SDL_Window*, int&, int&) { return false; }
+
+// Windows sends AltGr as left Ctrl plus right Alt, and its characters as text; a right Alt that is
+// a plain Alt (a US layout) types no text at all. So right Alt held with a text is always AltGr.
+bool right_alt_is_altgr(SDL_Window*) { return true; }
+
+}  // namespace screen

@@ -1,0 +1,44 @@
+// windows_e2e.cpp -- what the Windows program must show, tried on the real morvaltrek.exe under
+// Wine on Xvfb (tests/windows/run_tests.sh names it in MORVALTREK_EXE), and where it applies on
+// the Linux program too.
+#include "e2e_common.h"
+
+// The high-score file another game left (one line, CR LF) is read at the next start: the first
+// level's header shows it, and an Escape leaves it as it was.
+TEST(WindowsEndToEnd, TheStoredHighScoreIsShownOnTheNextStart) {
+    xdriver::XServer x(800, 600, false);
+    const std::string folder = new_temp_folder();
+    write_file(folder + "/highscore", "4711\r\n");
+    RunningGame game(x, folder);
+    start_level(game);
+    EXPECT_TRUE(game.wait_text(2, 1, " Highscore:   4711"));
+    xdriver::key(x.display(), "Escape");
+    ASSERT_TRUE(reach_goodbye_after_quit(game));
+    xdriver::key(x.display(), "space");
+    int code = -1;
+    ASSERT_TRUE(game.process->wait_exit(kPatience, code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(read_file(folder + "/highscore"), "4711\r\n");
+}
+
+// Where no window can open (here SDL is given a video driver that shows nothing), a double-clicked
+// program has no terminal to carry on in: a message box says so, and its OK ends the game with
+// exit code 0.
+TEST(WindowsEndToEnd, WithoutAWindowAMessageBoxSaysSoAndTheGameEnds) {
+    if (!under_wine()) GTEST_SKIP() << "the Windows program's test: Linux falls back to the terminal";
+    xdriver::XServer x(800, 600, false);
+    const std::string folder = new_temp_folder();
+    xdriver::Process process(game_program(), folder, x.display_name(), {}, {{"SDL_VIDEODRIVER", "dummy"}});
+    const Window box = xdriver::wait_window(x.display(), "morvaltrek", kPatience);
+    ASSERT_NE(box, 0u) << "no message box";
+    const xdriver::Rect r = xdriver::window_rect(x.display(), box);
+    EXPECT_LT(r.w, 800) << "a message box, not the game's window";
+    xdriver::move_pointer(x.display(), r.x + r.w / 2, r.y + r.h / 2);  // the focus follows the pointer
+    xdriver::key(x.display(), "Return");
+    int code = -1;
+    ASSERT_TRUE(process.wait_exit(kPatience, code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(names_in(folder), "");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
