@@ -9,6 +9,11 @@
 
 namespace screen {
 
+// Points SDL at the video driver of the session the game was started in, so that SDL does not
+// probe others that can't be there (each complaining on standard error); false when the session
+// has no display at all.
+bool choose_video_driver();
+
 // Asks the system to end the game thread's short sleeps on time: the line's pace is a 10 ms
 // sleep after every step, and the system's default would stretch each of them.
 void use_fine_timer();

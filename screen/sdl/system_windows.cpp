@@ -8,6 +8,9 @@
 
 namespace screen {
 
+// Windows always has its one video driver.
+bool choose_video_driver() { return true; }
+
 void use_fine_timer() {
     // Windows' timer ticks every 15.6 ms unless a program asks for more: a 10 ms sleep would take
     // 15.6 ms, and the line would crawl at 64 steps a second instead of 100. One millisecond for

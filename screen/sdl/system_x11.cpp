@@ -22,6 +22,20 @@ bool x11_window(SDL_Window* window, Display*& display, unsigned long& id) {
 
 }  // namespace
 
+bool choose_video_driver() {
+    auto set = [](const char* name) {
+        const char* value = SDL_getenv(name);
+        return value && *value;
+    };
+    // The player's own choice stands.
+    if (set("SDL_VIDEODRIVER")) return true;
+    // A Wayland session names its display; SDL then finds it, or X11 beside it.
+    if (set("WAYLAND_DISPLAY")) return true;
+    if (!set("DISPLAY")) return false;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    return true;
+}
+
 void use_fine_timer() {
     // The kernel's default timer slack of 50 us would add to every one of the game thread's
     // sleeps; the slack belongs to the thread that calls this.

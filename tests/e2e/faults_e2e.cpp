@@ -282,6 +282,37 @@ TEST(FaultsEndToEnd, WithoutADisplayTheGameRunsInTheTerminal) {
     std::filesystem::remove_all(folder);
 }
 
+// Without a display the game says so in one line on standard error, and nothing else speaks there:
+// no library probing for displays that can't be there (a Wayland library complains when the
+// session has no runtime folder, as under su or ssh).
+TEST(FaultsEndToEnd, WithoutADisplayStandardErrorHoldsOneLineSayingSo) {
+    struct Case {
+        const char* what;
+        const char* display;  // "": none at all
+    } const cases[] = {
+        {"no DISPLAY", ""},
+        {"a DISPLAY naming no X server", ":4711"},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = new_temp_folder();
+        write_file(folder + "/keys", "+\x1b");
+        // A sanitizer build of the game, when one is tested, keeps its list of suppressed leaks to itself.
+        const std::string script = std::string("unset XDG_RUNTIME_DIR WAYLAND_DISPLAY SDL_VIDEODRIVER") +
+                                   (*c.display ? "" : " DISPLAY") +
+                                   "; export LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\""
+                                   "; exec \"$0\" < keys > /dev/null 2> errors";
+        {
+            xdriver::Process game("/bin/sh", folder, c.display, {"-c", script, game_program()}, seed_environment());
+            int code = -1;
+            ASSERT_TRUE(game.wait_exit(kPatience, code)) << c.what;
+            EXPECT_EQ(code, 0) << c.what;
+        }
+        EXPECT_EQ(read_file(folder + "/errors"), "morvaltrek: keine Anzeige zu öffnen, das Spiel läuft im Terminal\n")
+            << c.what;
+        std::filesystem::remove_all(folder);
+    }
+}
+
 // An X display of 8-bit palette colours. SDL gives a window there no surface of its own, and
 // neither OpenGL nor SDL's software renderer can draw into one: the window would stay black for
 // the whole game. The terminal shows it instead.
