@@ -32,12 +32,14 @@ install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/morvaltrek-menu DESTINATION ${CMAKE
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${MORVALTREK_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${MORVALTREK_DATA}/${MORVALTREK_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The PNGs are made by tools/make_icon.py and kept in the source tree, so building needs no Python.
-foreach(size 16 32 48 64 128)
+# The icons are made by tools/make_icon.py, each size drawn for itself, and kept in the source
+# tree, so building needs no Python.
+foreach(size 16 24 32 48 64 128 256 512)
   install(FILES ${MORVALTREK_DATA}/icons/morvaltrek-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME morvaltrek.png)
 endforeach()
+install(FILES ${MORVALTREK_DATA}/icons/morvaltrek.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # Debian wants man pages and changelogs gzip'd; -n leaves out name and time so the package is
 # reproducible. Without gzip they are installed as they are.

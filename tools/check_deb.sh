@@ -35,7 +35,8 @@ dpkg-deb -f "$deb" Depends | grep -q 'libsdl2-2.0-0 (>=' || { echo "no versioned
 listing=$(dpkg-deb -c "$deb")
 echo "$listing"
 for f in usr/games/morvaltrek usr/libexec/morvaltrek/morvaltrek-menu usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
-         usr/share/icons/hicolor/32x32/apps/morvaltrek.png usr/share/man/man6/morvaltrek.6.gz \
+         usr/share/icons/hicolor/32x32/apps/morvaltrek.png usr/share/icons/hicolor/512x512/apps/morvaltrek.png \
+         usr/share/icons/hicolor/scalable/apps/morvaltrek.svg usr/share/man/man6/morvaltrek.6.gz \
          usr/share/doc/morvaltrek/copyright usr/share/doc/morvaltrek/changelog.gz; do
   grep -q " \./$f\$" <<< "$listing" || { echo "missing from the package: $f" >&2; exit 1; }
 done

@@ -6,10 +6,15 @@ the first part of a red rail and follows the rest into the yellow disc, drawn
 the way the game draws it (concentric circle outlines, holes and all), with
 an "M" from the game's font in the corner.
 
-The 16 and 32 pixel icons are drawn pixel by pixel; the larger ones repeat
-those pixels by whole multiples, so they stay sharp. The PNGs, and the
-Windows icon morvaltrek.ico that holds every size, are kept in data/icons/ so a
-build never needs Python; run this after changing the look.
+Every size is drawn for itself, pixel by pixel: 16 and 24 by hand, the larger
+ones from the 32 pixel layout, its places scaled, the line and the rail as
+thick as one 32 pixel line looks at that size, the disc's circles at every
+radius (the game's pattern of holes at any size), and the "M" at a whole
+multiple of the font's pixels. One drawing gives every file: the PNGs the
+desktop, the browser and the package use, a scalable SVG (the 32 pixel
+drawing, square by square), the Windows icon morvaltrek.ico, and the pixels
+the program sets on its window (window_icon.inc). They are kept in data/icons/
+so a build never needs Python; run this after changing the look.
 
 Usage: tools/make_icon.py [--check]   (--check: fail if data/icons/ is stale)
 """
@@ -25,16 +30,34 @@ OUT_DIR = os.path.join(ROOT, "data", "icons")
 
 BLACK, RED, LIGHT_RED, YELLOW, WHITE = 0, 4, 12, 14, 15
 
-# size -> (drawn size, whole-pixel factor)
-SIZES = {16: (16, 1), 32: (32, 1), 48: (16, 3), 64: (32, 2), 128: (32, 4)}
+# The desktop's sizes (hicolor), and the browser's 192 for its manifest.
+SIZES = [16, 24, 32, 48, 64, 128, 192, 256, 512]
+# The Windows icon's sizes: 256 is its largest.
+ICO_SIZES = [16, 24, 32, 48, 64, 128, 256]
+# The window's own icon, set by the program.
+WINDOW_SIZE = 64
 
-# Per drawn size: where the line enters, where the rail starts below it and
-# where it meets the disc, how many rail pixels are burnt already, the disc's
-# centre and outer radius, and the corner of the "M" (None: no room for it).
-LAYOUT = {
-    16: dict(top=(8, 0), rail=((8, 3), (10, 7)), burnt=2, disc=(11, 11, 4), letter=None),
-    32: dict(top=(16, 0), rail=((16, 5), (21, 16)), burnt=5, disc=(22, 23, 7), letter=(2, 2)),
+# Where the line enters, where the rail starts below it and where it meets
+# the disc, how many rail pixels are burnt already, the disc's centre and
+# outer radius, the corner of the "M" (None: no room for it) and its scale,
+# and how thick the lines are.
+HAND_DRAWN = {
+    16: dict(top=(8, 0), rail=((8, 3), (10, 7)), burnt=2, disc=(11, 11, 4), letter=None, glyph=1, width=1),
+    24: dict(top=(12, 0), rail=((12, 4), (16, 12)), burnt=4, disc=(17, 17, 5), letter=None, glyph=1, width=1),
 }
+
+
+def layout(size):
+    if size in HAND_DRAWN:
+        return HAND_DRAWN[size]
+    f = size / 32
+
+    def at(x, y):
+        return (round(x * f), round(y * f))
+
+    return dict(top=(size // 2, 0), rail=(at(16, 5), at(21, 16)), burnt=round(5 * f),
+                disc=(*at(22, 23), round(7 * f)), letter=at(2, 2), glyph=max(1, size // 32),
+                width=max(1, round(f)))
 
 
 def read_palette():
@@ -94,10 +117,16 @@ class Canvas:
         if 0 <= x < self.size and 0 <= y < self.size:
             self.pixels[y][x] = colour
 
-    def line(self, x1, y1, x2, y2, colour):
+    def dot(self, x, y, colour, width):
+        # A square of width pixels centred on (x, y): one pixel of a thick line.
+        for dy in range(width):
+            for dx in range(width):
+                self.plot(x - width // 2 + dx, y - width // 2 + dy, colour)
+
+    def line(self, x1, y1, x2, y2, colour, width):
         points = line_points(x1, y1, x2, y2)
         for x, y in points:
-            self.plot(x, y, colour)
+            self.dot(x, y, colour, width)
         return points
 
     def circle(self, x0, y0, r, colour):
@@ -117,33 +146,32 @@ class Canvas:
             for x, y in ((xl, yd), (xr, yd), (xl, yu), (xr, yu)):
                 self.plot(x, y, colour)
 
-    def glyph(self, rows, left, top, colour):
+    def glyph(self, rows, left, top, colour, scale):
         for dy, bits in enumerate(rows):
             for dx in range(8):
                 if bits & (0x80 >> dx):
-                    self.plot(left + dx, top + dy, colour)
+                    for sy in range(scale):
+                        for sx in range(scale):
+                            self.plot(left + dx * scale + sx, top + dy * scale + sy, colour)
 
 
 def draw(size, font):
-    spec = LAYOUT[size]
+    spec = layout(size)
     c = Canvas(size)
     if spec["letter"]:
-        c.glyph(font[ord("M")], *spec["letter"], LIGHT_RED)
+        c.glyph(font[ord("M")], *spec["letter"], LIGHT_RED, spec["glyph"])
     (tx, ty), ((ax, ay), (bx, by)) = spec["top"], spec["rail"]
-    rail = c.line(ax, ay, bx, by, RED)
-    c.line(tx, ty, ax, ay, WHITE)
+    width = spec["width"]
+    rail = c.line(ax, ay, bx, by, RED, width)
+    c.line(tx, ty, ax, ay, WHITE, width)
     # Like a fuse: the line has burnt the start of the rail white.
     for x, y in rail[:spec["burnt"]]:
-        c.plot(x, y, WHITE)
+        c.dot(x, y, WHITE, width)
     # The disc last, so the rail ends at its rim and leaves the pattern whole.
     cx, cy, radius = spec["disc"]
     for r in range(1, radius + 1):
         c.circle(cx, cy, r, YELLOW)
     return c.pixels
-
-
-def scale(pixels, factor):
-    return [[p for p in row for _ in range(factor)] for row in pixels for _ in range(factor)]
 
 
 def png(pixels, palette):
@@ -174,14 +202,42 @@ def rgba_png(pixels, palette):
             + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
+def svg(pixels, palette):
+    # The drawing square by square, each row's runs of one colour as one rectangle, kept sharp
+    # at any scale.
+    size = len(pixels)
+    rects = []
+    for y, row in enumerate(pixels):
+        x = 0
+        while x < size:
+            end = x
+            while end < size and row[end] == row[x]:
+                end += 1
+            if row[x] != BLACK:
+                rects.append(f'<rect x="{x}" y="{y}" width="{end - x}" height="1" fill="#{palette[row[x]]:06x}"/>')
+            x = end
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" '
+            f'viewBox="0 0 {size} {size}" shape-rendering="crispEdges">\n'
+            f'<rect width="{size}" height="{size}" fill="#000000"/>\n' + "\n".join(rects) + "\n</svg>\n").encode()
+
+
+def window_icon(pixels, palette):
+    # The window's icon as the program builds it in: 0xAARRGGBB, row by row.
+    size = len(pixels)
+    words = [f"0x{0xFF000000 | palette[p]:08X}," for row in pixels for p in row]
+    lines = [" ".join(words[i:i + 8]) for i in range(0, len(words), 8)]
+    return (f"// Made by tools/make_icon.py: the window's icon, {size} x {size} pixels, 0xAARRGGBB.\n"
+            + "\n".join(lines) + "\n").encode()
+
+
 def ico(images):
-    # The icon file: a header, one directory entry per size, then the PNGs. A size of 256 or
-    # more would be written as 0; the largest here is 128.
+    # The icon file: a header, one directory entry per size, then the PNGs. A size of 256 is
+    # written as 0.
     header = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     entries, blobs = b"", b""
     for size, data in images:
-        entries += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(data), offset)
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(data), offset)
         blobs += data
         offset += len(data)
     return header + entries + blobs
@@ -192,13 +248,13 @@ def main():
     if sys.argv[1:] and not check:
         sys.exit(__doc__.strip().splitlines()[-1])
     palette, font = read_palette(), read_font()
-    drawn = {s: draw(s, font) for s in LAYOUT}
+    drawn = {s: draw(s, font) for s in SIZES}
     stale = []
     os.makedirs(OUT_DIR, exist_ok=True)
-    outputs = [(f"morvaltrek-{size}.png", png(scale(drawn[base], factor), palette))
-               for size, (base, factor) in SIZES.items()]
-    outputs.append(("morvaltrek.ico", ico([(size, rgba_png(scale(drawn[base], factor), palette))
-                                           for size, (base, factor) in SIZES.items()])))
+    outputs = [(f"morvaltrek-{size}.png", png(drawn[size], palette)) for size in SIZES]
+    outputs.append(("morvaltrek.svg", svg(drawn[32], palette)))
+    outputs.append(("morvaltrek.ico", ico([(size, rgba_png(drawn[size], palette)) for size in ICO_SIZES])))
+    outputs.append(("window_icon.inc", window_icon(drawn[WINDOW_SIZE], palette)))
     for name, data in outputs:
         path = os.path.join(OUT_DIR, name)
         if check:

@@ -27,6 +27,7 @@
 #include "screen/record.h"
 #include "screen/sdl/keys.h"
 #include "screen/sdl/system.h"
+#include "screen/sdl/window_icon.h"
 
 namespace screen {
 
@@ -371,6 +372,7 @@ bool start_sdl() {
         SDL_Quit();
         return false;
     }
+    set_window_icon(sdl.window);
     if (sdl.want_full_screen) enter_full_screen();
     else enter_window();
     // Some video drivers give a window no surface of its own (with SDL's stand-in for one turned

@@ -4,6 +4,10 @@
 #include "e2e_common.h"
 #include "title_screen.h"
 
+// After the tests' own headers: Xlib's macros would clash with GoogleTest's names.
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
 TEST(TitleEndToEnd, ShowsTheTitleOverNoiseTakesKeysAndEndsOnEscape) {
     xdriver::XServer x(800, 600, false);
     RunningGame game(x);
@@ -77,4 +81,54 @@ TEST(TitleEndToEnd, WithoutAWindowManagerALargeDisplayGetsAWindowOf800x600) {
     ASSERT_TRUE(game.wait_size(800, 600));
     // The picture fills the window one to one.
     EXPECT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
+}
+
+namespace {
+
+// The window's 64 x 64 icon as the program builds it in, 0xAARRGGBB.
+constexpr uint32_t kWindowIcon[] = {
+#include "data/icons/window_icon.inc"
+};
+
+}  // namespace
+
+// What a taskbar or a window switcher reads off the window: its title (the program file's name),
+// its class (which the menu entry's StartupWMClass names, so the window is matched to its entry)
+// and the program's icon, pixel for pixel.
+TEST(TitleEndToEnd, TheWindowGivesTheDesktopItsTitleClassAndIcon) {
+    xdriver::XServer x(800, 600, true);
+    RunningGame game(x);
+    ASSERT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
+    Display* d = x.display();
+
+    char* name = nullptr;
+    ASSERT_TRUE(XFetchName(d, game.window, &name) && name);
+    EXPECT_STREQ(name, "morvaltrek");
+    XFree(name);
+
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(d, game.window, &hint));
+    EXPECT_STREQ(hint.res_class, "morvaltrek");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    std::string desktop_entry = read_file(std::string(SOURCE_DIR) + "/data/invalid.morvaltrek.morvaltrek.desktop.in");
+    EXPECT_NE(desktop_entry.find("\nStartupWMClass=morvaltrek\n"), std::string::npos);
+
+    // _NET_WM_ICON: width, height, then the pixels, each in a long.
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(d, game.window, XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                                 XA_CARDINAL, &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_TRUE(data) << "the window sets no icon";
+    const auto* words = reinterpret_cast<const unsigned long*>(data);
+    ASSERT_EQ(count, 2 + 64 * 64);
+    EXPECT_EQ(words[0], 64u);
+    EXPECT_EQ(words[1], 64u);
+    int differing = 0;
+    for (size_t i = 0; i < 64 * 64; ++i) differing += (words[2 + i] & 0xFFFFFFFFu) != kWindowIcon[i];
+    EXPECT_EQ(differing, 0);
+    XFree(data);
 }
