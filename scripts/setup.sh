@@ -16,8 +16,9 @@ case "${1:-run}" in
   # dpkg-shlibdeps (dpkg-dev, which calls file) works out the package's dependencies; lintian,
   # desktop-file-validate and appstreamcli check the package as a distribution would.
   package) packages+=(dpkg-dev file gzip lintian desktop-file-utils appstream) ;;
-  # Emscripten builds the browser's module; Chromium, its driver and selenium play it in the tests.
-  web) packages+=(emscripten chromium chromium-driver python3-selenium) ;;
+  # Emscripten builds the browser's module, Pillow its icons from the game's; Chromium, its driver and
+  # selenium play it in the tests.
+  web) packages+=(emscripten chromium chromium-driver python3-selenium python3-pil) ;;
   *) echo "usage: $0 run|test|fuzz|package|web" >&2; exit 2 ;;
 esac
 

@@ -74,7 +74,7 @@ class Page:
 
     def open(self):
         self.d.get(self.url)
-        self.canvas = self.d.find_element("id", "screen")
+        self.canvas = self.d.find_element("id", "view")
 
     def pixels(self, x, y, w, h):
         """RGBA bytes of a region of the canvas."""
@@ -142,7 +142,7 @@ class Page:
         return sum(1 for i in range(0, len(data), 4) if data[i] == 255 and data[i + 1] == 255 and data[i + 2] == 255)
 
     def to_offset(self, x, y):
-        """Offsets from the canvas's centre, in CSS pixels, of the middle of surface pixel (x, y)."""
+        """Offsets from the shown picture's centre, in CSS pixels, of the middle of surface pixel (x, y)."""
         r = self.d.execute_script("var r = arguments[0].getBoundingClientRect(); return [r.width, r.height];",
                                   self.canvas)
         return (int((x + 0.5) * r[0] / WIDTH - r[0] / 2), int((y + 0.5) * r[1] / HEIGHT - r[1] / 2))
@@ -253,7 +253,7 @@ class BrowserGame(unittest.TestCase):
         self.assertEqual(p.text(20, 30, 16), "Pexa presentiert")
         self.driver.find_element("id", "again").click()
         p.wait_for(lambda: not p.ended(), "the page to start again")
-        p.canvas = self.driver.find_element("id", "screen")
+        p.canvas = self.driver.find_element("id", "view")
         p.wait_text(20, 30, "Pexa presentiert")
 
     def test_escape_in_the_game_ends_it_after_the_closing_message_and_a_key(self):
@@ -358,7 +358,7 @@ class BrowserGame(unittest.TestCase):
         score = line.strip()
         # A reload starts the game afresh; its header shows the best score from the storage.
         self.driver.refresh()
-        p.canvas = self.driver.find_element("id", "screen")
+        p.canvas = self.driver.find_element("id", "view")
         p.start_level_1()
         p.wait_text(2, 1, " Highscore:   " + score)
 
