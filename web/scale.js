@@ -1,12 +1,17 @@
 // scale.js -- the picture on any screen: the whole 800 x 600 picture, as large as it fits, sharp.
 //
 // The game draws into an 800 x 600 canvas that is not shown. What is shown is a second canvas
-// whose pixels are the display's own (devicePixelRatio): the picture is repeated to the next whole
+// whose pixels are the display's own (devicePixelRatio): the picture is repeated to a whole
 // multiple of its size without smoothing, and only the step from there to the size that fits is
 // smoothed ("sharp bilinear"). So a large window is filled, and a small one loses no row or column
 // of the picture: a one-pixel rail comes out fainter, never with gaps. Where the fitting size is a
 // whole multiple, the picture is shown with whole pixels alone. Only the region the game changed
 // is drawn again, once a frame at most.
+//
+// The whole multiple is the next one up when the smoothed step shrinks by at most a quarter: a
+// bilinear shrink by more would let a pixel's share of its neighbours' colours fall toward nothing.
+// Otherwise it is the one below, and the smoothed step enlarges, where every pixel keeps at least
+// half its colour. Below the picture's own size the browser's best filter (mipmaps) shrinks it.
 var Scale = (function() {
   var picture = document.getElementById('screen');
   var view = document.getElementById('view');
@@ -15,7 +20,7 @@ var Scale = (function() {
   var MARGIN = 2;  // CSS pixels around the picture, for its frame
   var GAP = 8;     // CSS pixels between the picture and the keys
   var s = 1;       // display pixels per picture pixel
-  var k = 1;       // the whole multiple: s rounded up
+  var k = 1;       // the whole multiple the picture is repeated to
   var dirty = null;
   var asked = false;
 
@@ -35,7 +40,8 @@ var Scale = (function() {
     var roomW = Math.max(1, width - barW - 2 * MARGIN), roomH = Math.max(1, height - barH - 2 * MARGIN);
     s = Math.min(roomW * dpr / 800, roomH * dpr / 600);
     var w = Math.max(1, Math.floor(800 * s + 1e-6)), h = Math.max(1, Math.floor(600 * s + 1e-6));
-    k = Math.max(1, Math.ceil(s - 1e-6));
+    var up = Math.max(1, Math.ceil(s - 1e-6));
+    k = s < 1 || s / up >= 0.75 ? up : Math.floor(s + 1e-6);
     // The group of picture and keys is centred; the picture's corner lies on a display pixel.
     var left = Math.round(((width - barW - w / dpr) / 2) * dpr) / dpr;
     var top = Math.round(((height - barH - h / dpr) / 2) * dpr) / dpr;
@@ -85,8 +91,7 @@ var Scale = (function() {
            Math.ceil((x + w) * fx) - Math.floor(x * fx), Math.ceil((y + h) * fy) - Math.floor(y * fy));
     c.clip();
     c.imageSmoothingEnabled = true;
-    // Below half size, plain bilinear would skip pixels; the medium filter averages them in.
-    c.imageSmoothingQuality = s / k < 0.5 ? 'medium' : 'low';
+    c.imageSmoothingQuality = s < 1 ? 'high' : 'low';
     c.drawImage(from, x0 * k, y0 * k, (x1 - x0) * k, (y1 - y0) * k,
                 x0 * fx, y0 * fy, (x1 - x0) * fx, (y1 - y0) * fy);
     c.restore();

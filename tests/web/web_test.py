@@ -153,49 +153,104 @@ class Page:
         self.wait_text(6, 1, " level: 1")
 
 
+def rail_to_the_disc(at):
+    """The places of a stroke, 21 of them, from below the falling head to the disc's centre, on
+    the picture `at` of a level just begun (see Page.frame); None when the level's obstacle line or
+    the disc's place makes this attempt unfit."""
+    yellow = [(x, y) for y in range(HEIGHT) for x in range(0, WIDTH, 1) if at(x, y) == YELLOW]
+    if not yellow:
+        return None
+    tx = sum(x for x, _ in yellow) // len(yellow)
+    ty = sum(y for _, y in yellow) // len(yellow)
+    head = 56
+    while head + 1 < HEIGHT and at(400, head + 1) == WHITE:
+        head += 1
+    start = (400, head + 110)
+    if ty < 100 or start[1] > 560 or abs(tx - 400) < 30:
+        return None
+    # Red near the head's fall or the rail's course would take the line elsewhere.
+    steps = 200
+    course = [(400, y) for y in range(head, start[1])]
+    course += [(round(start[0] + (tx - start[0]) * i / steps), round(start[1] + (ty - start[1]) * i / steps))
+               for i in range(steps + 1)]
+    for cx, cy in course:
+        for dx in range(-3, 4):
+            for dy in range(-3, 4):
+                x, y = cx + dx, cy + dy
+                if 0 <= x < WIDTH and 0 <= y < HEIGHT and at(x, y) == RED:
+                    return None
+    return [(round(start[0] + (tx - start[0]) * i / 20), round(start[1] + (ty - start[1]) * i / 20))
+            for i in range(21)]
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
 
 
-class BrowserGame(unittest.TestCase):
+def start_server(site, port=None):
+    """A web server for the folder `site` on 127.0.0.1, once it answers; and its address."""
+    port = port or free_port()
+    server = subprocess.Popen(
+        [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(port), "--directory", site],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    url = "http://127.0.0.1:%d/" % port
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        try:
+            urllib.request.urlopen(url, timeout=2).read()
+            return server, url
+        except OSError:
+            if time.monotonic() > deadline or server.poll() is not None:
+                server.kill()
+                raise
+            time.sleep(0.1)
+
+
+def stop_server(server):
+    server.kill()
+    server.wait()
+
+
+def start_browser(profile, window="1024,768", phone=None):
+    """Headless Chromium with its own profile: a desktop window of the given size, or with `phone`
+    (width, height, device pixel ratio) Chromium's emulation of a phone with a touch screen."""
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--window-size=" + window, "--user-data-dir=" + profile):
+        options.add_argument(flag)
+    if phone:
+        options.add_experimental_option("mobileEmulation", {
+            "deviceMetrics": {"width": phone[0], "height": phone[1], "pixelRatio": phone[2], "touch": True},
+            "userAgent": "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) "
+                         "Chrome/156.0.0.0 Mobile Safari/537.36"})
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+class SiteBrowser(unittest.TestCase):
+    """The game served from the site folder, in one browser for the whole class; `window` and
+    `phone` as start_browser takes them."""
+    window = "1024,768"
+    phone = None
+
     @classmethod
     def setUpClass(cls):
-        port = free_port()
-        cls.server = subprocess.Popen(
-            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(port), "--directory", SITE],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        cls.url = "http://127.0.0.1:%d/" % port
-        deadline = time.monotonic() + TIMEOUT
-        while True:
-            try:
-                urllib.request.urlopen(cls.url, timeout=2).read()
-                break
-            except OSError:
-                if time.monotonic() > deadline or cls.server.poll() is not None:
-                    cls.server.kill()
-                    raise
-                time.sleep(0.1)
+        cls.server, cls.url = start_server(SITE)
         cls.profile = tempfile.mkdtemp(prefix="morvaltrek-chromium-")
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--window-size=1024,768", "--user-data-dir=" + cls.profile):
-            options.add_argument(flag)
         try:
-            cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+            cls.driver = start_browser(cls.profile, cls.window, cls.phone)
         except WebDriverException:
-            cls.server.kill()
+            stop_server(cls.server)
             shutil.rmtree(cls.profile, ignore_errors=True)
             raise
 
     @classmethod
     def tearDownClass(cls):
         cls.driver.quit()
-        cls.server.kill()
-        cls.server.wait()
+        stop_server(cls.server)
         shutil.rmtree(cls.profile, ignore_errors=True)
 
     def setUp(self):
@@ -213,6 +268,10 @@ class BrowserGame(unittest.TestCase):
             request.onerror = function() { done('error'); };
             request.onblocked = function() { done('blocked'); };""")
         self.assertEqual(result, "deleted")
+
+
+class BrowserGame(SiteBrowser):
+    """The game played on a desktop, with a keyboard and a mouse."""
 
     def test_title_texts_plus_changes_the_level_and_enter_starts_level_1(self):
         p = self.page
@@ -296,36 +355,15 @@ class BrowserGame(unittest.TestCase):
         p = self.page
         p.open()
         p.start_level_1()
-        at = p.frame()
-        yellow = [(x, y) for y in range(HEIGHT) for x in range(0, WIDTH, 1) if at(x, y) == YELLOW]
-        if not yellow:
+        course = rail_to_the_disc(p.frame())
+        if not course:
             return False
-        tx = sum(x for x, _ in yellow) // len(yellow)
-        ty = sum(y for _, y in yellow) // len(yellow)
-        head = 56
-        while head + 1 < HEIGHT and at(400, head + 1) == WHITE:
-            head += 1
-        start = (400, head + 110)
-        if ty < 100 or start[1] > 560 or abs(tx - 400) < 30:
-            return False
-        # Red near the head's fall or the rail's course would take the line elsewhere.
-        steps = 200
-        course = [(400, y) for y in range(head, start[1])]
-        course += [(round(start[0] + (tx - start[0]) * i / steps), round(start[1] + (ty - start[1]) * i / steps))
-                   for i in range(steps + 1)]
-        for cx, cy in course:
-            for dx in range(-3, 4):
-                for dy in range(-3, 4):
-                    x, y = cx + dx, cy + dy
-                    if 0 <= x < WIDTH and 0 <= y < HEIGHT and at(x, y) == RED:
-                        return False
         # A real stroke: hover at the start long enough for a step to read it, hold the left button,
         # move in small steps to the disc's centre, and let go.
         chain = ActionChains(self.driver, duration=20)
-        chain.move_to_element_with_offset(p.canvas, *p.to_offset(*start)).pause(0.1)
+        chain.move_to_element_with_offset(p.canvas, *p.to_offset(*course[0])).pause(0.1)
         chain.click_and_hold()
-        for i in range(1, 21):
-            point = (round(start[0] + (tx - start[0]) * i / 20), round(start[1] + (ty - start[1]) * i / 20))
+        for point in course[1:]:
             chain.move_to_element_with_offset(p.canvas, *p.to_offset(*point))
         chain.pause(0.1).release()
         chain.perform()
