@@ -103,7 +103,9 @@ EM_JS(void, web_listen, (), {
         },
         wheel: function(e) {
             e.preventDefault();
-            turned += e.deltaY / (per_notch[e.deltaMode] || 100);
+            // Rounded to a millionth of a notch, so that the sum of fine steps that make a
+            // notch in all (25 of 4 pixels) is not left a hair short of it, or over.
+            turned = Math.round((turned + e.deltaY / (per_notch[e.deltaMode] || 100)) * 1e6) / 1e6;
             for (; turned <= -1; turned += 1) queue.push([3, 1, 0, 0]);
             for (; turned >= 1; turned -= 1) queue.push([3, -1, 0, 0]);
         },

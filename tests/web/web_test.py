@@ -9,6 +9,7 @@ seen on the page, with a generous timeout.
 Usage: web_test.py SITE_FOLDER [unittest arguments]
 """
 import base64
+import math
 import os
 import re
 import shutil
@@ -181,6 +182,16 @@ def rail_to_the_disc(at):
                     return None
     return [(round(start[0] + (tx - start[0]) * i / 20), round(start[1] + (ty - start[1]) * i / 20))
             for i in range(21)]
+
+
+def distance_to_path(point, path):
+    """The distance from `point` to the polyline through `path`."""
+    best = math.inf
+    for (ax, ay), (bx, by) in zip(path, path[1:]):
+        dx, dy = bx - ax, by - ay
+        t = 0 if dx == dy == 0 else max(0, min(1, ((point[0] - ax) * dx + (point[1] - ay) * dy) / (dx * dx + dy * dy)))
+        best = min(best, math.hypot(point[0] - ax - t * dx, point[1] - ay - t * dy))
+    return best
 
 
 def free_port():

@@ -8,14 +8,13 @@ game's canvas, the page's layout from the page.
 
 Usage: web_touch_test.py SITE_FOLDER [unittest arguments]
 """
-import math
 import os
 import sys
 import time
 import unittest
 
 import web_test
-from web_test import HEIGHT, RED, WIDTH, Page, SiteBrowser, rail_to_the_disc
+from web_test import HEIGHT, RED, WIDTH, SiteBrowser, distance_to_path, rail_to_the_disc
 
 # The page as laid out on a phone: the picture, the key buttons, the viewport and its scrolling.
 LAYOUT = """
@@ -185,16 +184,6 @@ class PhoneGame(SiteBrowser):
                 continue
             return
         self.fail("no rail led the line into the disc in 8 attempts")
-
-
-def distance_to_path(point, path):
-    """The distance from `point` to the polyline through `path`."""
-    best = math.inf
-    for (ax, ay), (bx, by) in zip(path, path[1:]):
-        dx, dy = bx - ax, by - ay
-        t = 0 if dx == dy == 0 else max(0, min(1, ((point[0] - ax) * dx + (point[1] - ay) * dy) / (dx * dx + dy * dy)))
-        best = min(best, math.hypot(point[0] - ax - t * dx, point[1] - ay - t * dy))
-    return best
 
 
 class DesktopLayout(SiteBrowser):
