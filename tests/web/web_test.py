@@ -6,6 +6,9 @@ canvas is read back with getImageData and its text cells matched against the gam
 keys and the pointer are real input events sent through ChromeDriver. Every wait is on a condition
 seen on the page, with a generous timeout.
 
+Run as a script, it runs its siblings' tests too: web_touch_test.py (a phone), web_screen_test.py
+(the picture in desktop windows, the wheel) and web_offline_test.py (installed and offline).
+
 Usage: web_test.py SITE_FOLDER [unittest arguments]
 """
 import base64
@@ -412,8 +415,18 @@ class BrowserGame(SiteBrowser):
         p.wait_text(2, 1, " Highscore:   " + score)
 
 
-if __name__ == "__main__":
+def main():
+    """Every test of the browser game: this file's and its siblings', in one run."""
     if len(sys.argv) < 2 or not os.path.isdir(sys.argv[1]):
         sys.exit("usage: web_test.py SITE_FOLDER [unittest arguments]")
-    SITE = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    # The tests import this file as web_test; run as a script it is another module, so the
+    # folder is set on that one.
+    sys.path.insert(0, HERE)
+    import web_test
+    web_test.SITE = os.path.abspath(sys.argv[1])
+    names = ["web_test", "web_touch_test", "web_screen_test", "web_offline_test"]
+    unittest.main(module=None, argv=[sys.argv[0]] + (sys.argv[2:] or names), verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
