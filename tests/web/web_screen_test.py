@@ -124,6 +124,31 @@ class DesktopWindows(SiteBrowser):
                            if then[x, y] != now[x, y] and not (el <= x < el + ew and et <= y < et + eh)]
                 self.assertEqual(changed[:5], [])
 
+    def test_alt_enter_switches_full_screen_and_the_browser_may_leave_it(self):
+        p = self.page
+        d = self.driver
+        d.set_window_size(1024, 768)
+        p.open()
+        p.wait_text(35, 48, "Level : 1")
+        windowed = self.settled()
+        full = "return !!document.fullscreenElement"
+        def alt_enter():
+            ActionChains(d).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
+
+        alt_enter()
+        p.wait_for(lambda: d.execute_script(full), "full screen")
+        alt_enter()
+        p.wait_for(lambda: not d.execute_script(full), "the window again")
+        # Left by the browser's own means: the page follows, and the picture fits the window again.
+        alt_enter()
+        p.wait_for(lambda: d.execute_script(full), "full screen")
+        d.execute_script("document.exitFullscreen()")
+        p.wait_for(lambda: not d.execute_script(full) and self.settled()["view"] == windowed["view"],
+                   "the picture as it was in the window")
+        # Alt+Enter reached the game as no key: the title still waits, and "+" is its next key.
+        p.press("+")
+        p.wait_text(35, 48, "Level : 2")
+
     def wheel(self, point, *deltas):
         """Wheel events over surface pixel `point`, each turning by a delta in pixels (positive:
         toward the player), as a touchpad sends them."""
