@@ -124,6 +124,42 @@ class DesktopWindows(SiteBrowser):
                            if then[x, y] != now[x, y] and not (el <= x < el + ew and et <= y < et + eh)]
                 self.assertEqual(changed[:5], [])
 
+    def test_display_pixels_whole_multiples_exact_and_a_4k_screen_filled(self):
+        p = self.page
+        d = self.driver
+        # Screens given by their CSS size and display pixels per CSS pixel, and whether the
+        # picture fits them at exactly two display pixels a pixel (the frame takes 2 CSS pixels
+        # at each side).
+        for width, height, dpr, twice in [(1604, 1204, 1, True), (804, 604, 2, True), (3840, 2160, 1, False),
+                                          (1366, 768, 1.5, False)]:
+            with self.subTest(screen=(width, height, dpr)):
+                d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": dpr, "mobile": False})
+                try:
+                    p.open()
+                    p.start_level_1()
+                    self.stroke([(60, 300), (120, 420), (260, 470)])
+                    p.wait_for(lambda: any(distance_to_path(q, [(120, 420), (260, 470)]) < 2 for q in self.red()),
+                               "the rail on the canvas")
+                    p.press(Keys.ESCAPE)
+                    p.wait_text(7, 1, " Das Programm wird jetzt")
+                    layout = self.settled()
+                    (pixels, size) = self.screenshot()
+                    left, top, w, h = [v * dpr for v in layout["view"]]
+                    self.assertGreater(max(w / (width * dpr), h / (height * dpr)), 0.99)
+                    if not twice:
+                        self.assert_every_line_pixel_shows((pixels, size), {"view": [left, top, w, h]})
+                        continue
+                    self.assertEqual((w, h), (1600, 1200), (layout, size))
+                    at = p.frame()
+                    wrong = [(x, y) for y in range(HEIGHT) for x in range(WIDTH)
+                             for sx, sy in ((int(left) + 2 * x, int(top) + 2 * y),
+                                            (int(left) + 2 * x + 1, int(top) + 2 * y + 1))
+                             if pixels[sx, sy] != at(x, y)]
+                    self.assertEqual(wrong[:5], [])
+                finally:
+                    d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
     def test_alt_enter_switches_full_screen_and_the_browser_may_leave_it(self):
         p = self.page
         d = self.driver

@@ -60,6 +60,11 @@ class Fingers:
         del self.down_now[finger]
         self.send("touchMove" if self.down_now else "touchEnd")
 
+    def cancel(self):
+        """The browser takes the touch over (a gesture of its own): every finger is cancelled."""
+        self.down_now.clear()
+        self.send("touchCancel")
+
 
 class PhoneGame(SiteBrowser):
     """A Pixel-sized phone, 390 x 844 CSS pixels at three display pixels each, with touch."""
@@ -184,6 +189,37 @@ class PhoneGame(SiteBrowser):
                 continue
             return
         self.fail("no rail led the line into the disc in 8 attempts")
+
+    def draw(self, path, end):
+        """One finger drawing along `path` (surface pixels), then lifted or cancelled."""
+        self.fingers.down(0, *self.on_page(*path[0]))
+        for point in path[1:]:
+            time.sleep(0.05)
+            self.fingers.move(0, *self.on_page(*point))
+        time.sleep(0.1)
+        end()
+
+    def test_a_cancelled_touch_releases_the_button(self):
+        p = self.page
+        p.open()
+        p.wait_text(35, 48, "Level : 1")
+        self.tap("Enter")
+        p.wait_text(6, 1, " level: 1")
+        at = p.frame()
+        red_before = {(x, y) for y in range(64, HEIGHT) for x in range(WIDTH) if at(x, y) == RED}
+        first, second = [(60, 300), (110, 320), (160, 340)], [(60, 460), (110, 480), (160, 500)]
+        self.draw(first, self.fingers.cancel)
+        self.draw(second, lambda: self.fingers.up(0))
+
+        def drawn():
+            at = p.frame()
+            return {(x, y) for y in range(64, HEIGHT) for x in range(WIDTH) if at(x, y) == RED} - red_before
+
+        p.wait_for(lambda: any(distance_to_path(q, second) < 2 for q in drawn()), "the second rail")
+        # A button left held by the cancelled touch would join the second rail to the first.
+        for x, y in drawn():
+            self.assertLess(min(distance_to_path((x, y), first), distance_to_path((x, y), second)), 3,
+                            "a rail pixel at %r, off both strokes" % ((x, y),))
 
 
 class DesktopLayout(SiteBrowser):
