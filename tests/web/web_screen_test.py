@@ -198,32 +198,49 @@ class DesktopWindows(SiteBrowser):
     def test_fine_wheel_events_turn_the_wheel_by_whole_notches(self):
         p = self.page
         self.driver.set_window_size(1024, 768)
-        p.open()
-        p.start_level_1()
         anchor = (100, 150)
+
+        def running():
+            """Whether the attempt at level 1 goes on: the line has neither found the disc nor
+            left the field (a new level's red lines would count as drawn)."""
+            return p.text(6, 1, 10) == " level: 1 " and p.text(7, 1, 6) not in ("WINNER", "LOSER ")
 
         def stroke_draws(path):
             """The stroke's new red pixels: whether all lie on its path, and whether any lies near
-            the place where the wheel was turned."""
+            the place where the wheel was turned; None when the attempt ended meanwhile."""
             red = self.red()
             self.stroke(path)
-            p.wait_for(lambda: self.red() - red, "a rail")
+            try:
+                p.wait_for(lambda: self.red() - red or not running(), "a rail")
+            except AssertionError:
+                return None
             drawn = self.red() - red
+            if not running():
+                return None
             return (all(distance_to_path(q, path) < 3 for q in drawn),
                     any(distance_to_path(q, [anchor, anchor]) < 20 for q in drawn))
 
-        # Twelve light events, 48 pixels in all, are less than a notch: rails are drawn as before.
-        self.hover(anchor)
-        self.wheel(anchor, *[4] * 12)
-        self.assertEqual(stroke_draws([(100, 400), (250, 400)]), (True, False))
-        # Thirteen more make a notch toward the player: the count goes below zero, and the rail's
-        # start stays where the pointer was, so every rail now comes from there.
-        self.hover(anchor)
-        self.wheel(anchor, *[4] * 13)
-        self.assertEqual(stroke_draws([(100, 480), (250, 480)]), (False, True))
-        # One notch of a desktop wheel away from the player undoes exactly that one notch.
-        self.wheel(anchor, -100)
-        self.assertEqual(stroke_draws([(100, 540), (250, 540)]), (True, False))
+        for attempt in range(5):
+            p.open()
+            p.start_level_1()
+            # Twelve light events, 48 pixels in all, are less than a notch: rails are drawn as
+            # before.
+            self.hover(anchor)
+            self.wheel(anchor, *[4] * 12)
+            light = stroke_draws([(100, 400), (250, 400)])
+            # Thirteen more make a notch toward the player: the count goes below zero, and the
+            # rail's start stays where the pointer was, so every rail now comes from there.
+            self.hover(anchor)
+            self.wheel(anchor, *[4] * 13)
+            notch = stroke_draws([(100, 480), (250, 480)])
+            # One notch of a desktop wheel away from the player undoes exactly that one notch.
+            self.wheel(anchor, -100)
+            back = stroke_draws([(100, 540), (250, 540)])
+            if None in (light, notch, back):
+                continue
+            self.assertEqual((light, notch, back), ((True, False), (False, True), (True, False)))
+            return
+        self.fail("every attempt ended before its rails could be read")
 
 
 if __name__ == "__main__":

@@ -201,25 +201,32 @@ class PhoneGame(SiteBrowser):
 
     def test_a_cancelled_touch_releases_the_button(self):
         p = self.page
-        p.open()
-        p.wait_text(35, 48, "Level : 1")
-        self.tap("Enter")
-        p.wait_text(6, 1, " level: 1")
-        at = p.frame()
-        red_before = {(x, y) for y in range(64, HEIGHT) for x in range(WIDTH) if at(x, y) == RED}
         first, second = [(60, 300), (110, 320), (160, 340)], [(60, 460), (110, 480), (160, 500)]
-        self.draw(first, self.fingers.cancel)
-        self.draw(second, lambda: self.fingers.up(0))
-
-        def drawn():
+        for attempt in range(5):
+            p.open()
+            p.wait_text(35, 48, "Level : 1")
+            self.tap("Enter")
+            p.wait_text(6, 1, " level: 1")
             at = p.frame()
-            return {(x, y) for y in range(64, HEIGHT) for x in range(WIDTH) if at(x, y) == RED} - red_before
+            red_before = {(x, y) for y in range(64, HEIGHT) for x in range(WIDTH) if at(x, y) == RED}
+            self.draw(first, self.fingers.cancel)
+            self.draw(second, lambda: self.fingers.up(0))
 
-        p.wait_for(lambda: any(distance_to_path(q, second) < 2 for q in drawn()), "the second rail")
-        # A button left held by the cancelled touch would join the second rail to the first.
-        for x, y in drawn():
-            self.assertLess(min(distance_to_path((x, y), first), distance_to_path((x, y), second)), 3,
-                            "a rail pixel at %r, off both strokes" % ((x, y),))
+            def drawn():
+                at = p.frame()
+                return {(x, y) for y in range(64, HEIGHT) for x in range(WIDTH) if at(x, y) == RED} - red_before
+
+            p.wait_for(lambda: any(distance_to_path(q, second) < 2 for q in drawn()), "the second rail")
+            red = drawn()
+            # The line may have found the disc, or left the field, meanwhile: a new level's red
+            # lines would count as drawn.
+            if p.text(6, 1, 10) != " level: 1 " or p.text(7, 1, 6) in ("WINNER", "LOSER "):
+                continue
+            # A button left held by the cancelled touch would join the second rail to the first.
+            off = sorted(q for q in red if min(distance_to_path(q, first), distance_to_path(q, second)) >= 3)
+            self.assertEqual(off[:3] + off[-3:], [], "rail pixels off both strokes, of %d" % len(off))
+            return
+        self.fail("every attempt ended before its rails could be read")
 
 
 class DesktopLayout(SiteBrowser):
