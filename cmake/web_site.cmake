@@ -13,6 +13,8 @@ if(WEB_SOURCE)
     file(COPY_FILE ${WEB_SOURCE}/${file} ${WEB_SITE}/${file} ONLY_IF_DIFFERENT)
   endforeach()
 endif()
+# The files the worker keeps (FILES in sw.js), but for the page's folder entry: a file added to
+# the one list belongs in the other.
 set(kept "")
 foreach(file index.html scale.js keys.js morvaltrek.js morvaltrek.wasm manifest.webmanifest favicon.ico
              icon-192.png icon-512.png)

@@ -5,6 +5,7 @@
 // network is asked first, so a player online always gets the newest build; only when it fails
 // does the kept copy answer.
 var CACHE = 'morvaltrek-@VERSION@';
+// The same files as the version is made from (cmake/web_site.cmake).
 var FILES = ['./', 'index.html', 'scale.js', 'keys.js', 'morvaltrek.js', 'morvaltrek.wasm',
              'manifest.webmanifest', 'favicon.ico', 'icon-192.png', 'icon-512.png'];
 
