@@ -102,19 +102,21 @@ bench:
 		--benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	$(BUILD)/bench/game_speed
 
-# The game for the browser: a static folder, build-web/site (the page, the loader and the module),
-# for any web server. Emscripten's optimiser needs Debian's node modules (acorn) where the node
-# on the PATH is not Debian's own.
+# The game for the browser: a static folder, build-web/site (the page, the loader, the module, and
+# the manifest, icons and service worker that install it and keep it offline), for any web server.
+# Emscripten's optimiser needs Debian's node modules (acorn) where the node on the PATH is not
+# Debian's own.
 WEB_ENV := NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 web:
 	@scripts/setup.sh web
 	@$(WEB_ENV) emcmake cmake --log-level=WARNING -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
 		-DMORVALTREK_TESTS=OFF -DMORVALTREK_WERROR=ON
 	@$(WEB_ENV) cmake --build build-web -j $(JOBS)
-	@echo "The game for the browser is in build-web/site; serve it, e.g. python3 -m http.server -d build-web/site"
+	@echo "The game for the browser is in build-web/site; serve it, e.g. python3 -m http.server --bind 127.0.0.1 8000 --directory build-web/site, and open http://127.0.0.1:8000/"
 
-# The browser build played in headless Chromium, served on 127.0.0.1. Debian's python3, for its
-# selenium package.
+# The browser build played in headless Chromium, served on 127.0.0.1: on a desktop, on an emulated
+# phone with touch alone, and offline (web_test.py runs the other files of tests/web too). Debian's
+# python3, for its selenium and Pillow (which reads the screenshots) packages.
 web-test: web
 	/usr/bin/python3 tests/web/web_test.py build-web/site
 

@@ -16,8 +16,9 @@ case "${1:-run}" in
   # dpkg-shlibdeps (dpkg-dev, which calls file) works out the package's dependencies; lintian,
   # desktop-file-validate and appstreamcli check the package as a distribution would.
   package) packages+=(dpkg-dev file gzip lintian desktop-file-utils appstream) ;;
-  # Emscripten builds the browser's module; Chromium, its driver and selenium play it in the tests.
-  web) packages+=(emscripten chromium chromium-driver python3-selenium) ;;
+  # Emscripten builds the browser's module; Chromium, its driver and selenium play it in the tests,
+  # and Pillow reads their screenshots.
+  web) packages+=(emscripten chromium chromium-driver python3-selenium python3-pil) ;;
   # The MinGW-w64 compiler in its POSIX thread model (std::thread); dpkg-dev and xz-utils unpack
   # Debian's source of SDL2 (tools/windows_sdl.sh), googletest is GoogleTest's source for the
   # Windows unit tests, wine64 and Xvfb run them and the game.

@@ -6,7 +6,7 @@
 // return to the event loop and back) and takes the events that arrived meanwhile into the screen
 // record, by the same rules as on the desktop. The rows the game changed go into the canvas at
 // most every 10 ms, as the desktop's display shows them, and before any longer sleep.
-// The page (web/index.html) provides the canvas, scales it by whole pixels and keeps it sharp.
+// The page (web/index.html) provides the canvas and shows it scaled to the screen (web/scale.js).
 #include <dirent.h>
 #include <emscripten.h>
 #include <sys/stat.h>
@@ -36,20 +36,47 @@ enum EventKind { kPointer = 1, kButtons = 2, kWheel = 3, kFocus = 4, kKey = 5 };
 // clang-format off
 EM_JS(void, web_listen, (), {
     var canvas = Module["canvas"];
+    // The page may show the picture on a canvas of its own, scaled to the screen; positions are
+    // taken on what is shown and mapped back to the picture's pixels.
+    var view = Module["view"] || canvas;
     var queue = Module.webEvents = [];
-    function pointer(e) {
-        var r = canvas.getBoundingClientRect();
+    // The finger that draws: the first one to touch the picture, until it lifts. Other fingers,
+    // and fingers that went down elsewhere (on the page's buttons), neither move nor press.
+    var finger = null;
+    function counts(e) {
+        if (e.pointerType != "touch") return e.isPrimary !== false;
+        return e.pointerId === finger;
+    }
+    function spot(e) {
+        var r = view.getBoundingClientRect();
         var x = Math.floor((e.clientX - r.left) * canvas.width / r.width);
         var y = Math.floor((e.clientY - r.top) * canvas.height / r.height);
-        // The canvas is the whole screen: beyond it the pointer is off the screen.
+        // The picture is the whole screen: beyond it the pointer is off the screen.
         var inside = r.width > 0 && x >= 0 && x < canvas.width && y >= 0 && y < canvas.height;
         queue.push([1, inside ? x : -1, inside ? y : -1, inside ? 1 : 0]);
+    }
+    function pointer(e) {
+        if (!counts(e)) return;
+        spot(e);
         queue.push([2, e.buttons | 0, 0, 0]);
     }
+    function lifted(e) {
+        if (!counts(e)) return;
+        pointer(e);
+        // A cancelled touch (the browser took it over) still has its button down: release it.
+        queue.push([2, 0, 0, 0]);
+        if (e.pointerId === finger) finger = null;
+    }
+    // A wheel turns in notches: fine scrolling (a touchpad) is summed until it makes one, at
+    // about 100 pixels, 3 lines or a page a notch, as a desktop wheel gives them.
+    var per_notch = [100, 3, 1];
+    var turned = 0;
+    Module.webKey = function(code, key) { queue.push([5, 0, 0, 0, code, key]); };
     var on_window = {
         pointermove: pointer,
-        pointerup: pointer,
-        pointerout: function(e) { if (!e.relatedTarget) queue.push([1, -1, -1, 0]); },
+        pointerup: lifted,
+        pointercancel: lifted,
+        pointerout: function(e) { if (counts(e) && !e.relatedTarget) queue.push([1, -1, -1, 0]); },
         blur: function() { queue.push([4, 0, 0, 0]); },
         focus: function() { queue.push([4, 1, 0, 0]); },
         keydown: function(e) {
@@ -60,20 +87,37 @@ EM_JS(void, web_listen, (), {
             if (!(e.ctrlKey && !alt_graph) && !e.metaKey && !/^F[0-9]+$/.test(e.key)) e.preventDefault();
         }
     };
-    var on_canvas = {
-        pointerdown: function(e) { pointer(e); e.preventDefault(); },
+    var on_view = {
+        pointerdown: function(e) {
+            e.preventDefault();
+            if (e.pointerType == "touch") {
+                if (finger !== null || !e.isPrimary) return;
+                finger = e.pointerId;
+                // A finger has no hover: it is first put where it lands, and only after the game
+                // has read it there is the button pressed, so the rail starts under the finger and
+                // does not join the place where the last stroke ended.
+                spot(e);
+                queue.push([0]);
+            }
+            pointer(e);
+        },
         wheel: function(e) {
             e.preventDefault();
-            if (e.deltaY) queue.push([3, e.deltaY < 0 ? 1 : -1, 0, 0]);
+            // Rounded to a millionth of a notch, so that the sum of fine steps that make a
+            // notch in all (25 of 4 pixels) is not left a hair short of it, or over.
+            turned = Math.round((turned + e.deltaY / (per_notch[e.deltaMode] || 100)) * 1e6) / 1e6;
+            for (; turned <= -1; turned += 1) queue.push([3, 1, 0, 0]);
+            for (; turned >= 1; turned -= 1) queue.push([3, -1, 0, 0]);
         },
         contextmenu: function(e) { e.preventDefault(); }
     };
     for (var name in on_window) window.addEventListener(name, on_window[name], {passive: false});
-    for (var name in on_canvas) canvas.addEventListener(name, on_canvas[name], {passive: false});
+    for (var name in on_view) view.addEventListener(name, on_view[name], {passive: false});
     Module.webUnlisten = function() {
         for (var name in on_window) window.removeEventListener(name, on_window[name], {passive: false});
-        for (var name in on_canvas) canvas.removeEventListener(name, on_canvas[name], {passive: false});
+        for (var name in on_view) view.removeEventListener(name, on_view[name], {passive: false});
         queue.length = 0;
+        delete Module.webKey;
     };
     queue.push([4, document.hasFocus() ? 1 : 0, 0, 0]);
 });
@@ -83,10 +127,19 @@ EM_JS(void, web_unlisten, (), {
 });
 
 // The oldest queued event into numbers[0..3] and, for a key, its code and key value; 0 when none.
-EM_JS(int, web_next_event, (int* numbers, char* code, char* key, int text_size), {
+// A hold ([0]) lets nothing after it through until a later yield than the one that first met it:
+// the game reads the mouse once a step, between two yields, and so sees what came before the hold.
+EM_JS(int, web_next_event, (int* numbers, char* code, char* key, int text_size, int yields), {
     var queue = Module.webEvents;
-    if (!queue || !queue.length) return 0;
-    var e = queue.shift();
+    for (;;) {
+        if (!queue || !queue.length) return 0;
+        var e = queue[0];
+        if (e[0] != 0) break;
+        if (e.met === undefined) e.met = yields;
+        if (yields <= e.met) return 0;
+        queue.shift();
+    }
+    queue.shift();
     for (var i = 0; i < 4; i++) HEAP32[(numbers >> 2) + i] = e[i] | 0;
     if (e[0] == 5) {
         stringToUTF8(e[4], code, text_size);
@@ -95,12 +148,14 @@ EM_JS(int, web_next_event, (int* numbers, char* code, char* key, int text_size),
     return 1;
 });
 
-// Puts a w x h rectangle of RGBA pixels, packed row after row, into the canvas at (x, y).
+// Puts a w x h rectangle of RGBA pixels, packed row after row, into the canvas at (x, y), and
+// tells the page, which shows the canvas scaled to the screen.
 EM_JS(void, web_put_rect, (const void* pixels, int x, int y, int w, int h), {
     var canvas = Module["canvas"];
     var context = Module.webContext || (Module.webContext = canvas.getContext("2d"));
     var data = new Uint8ClampedArray(HEAPU8.buffer, pixels, w * h * 4);
     context.putImageData(new ImageData(data, w, h), x, y);
+    if (Module.webShown) Module.webShown(x, y, w, h);
 });
 
 // Writes the working folder, which the page mounted from the browser's storage, back to it. A
@@ -127,6 +182,7 @@ struct WebDisplay {
     double last_present = 0;
     PaceClock::time_point aim;  // where the paced loop's next round is due
     double last_yield = 0;      // when the browser last had control
+    int yields = 0;             // how often it had
     double last_store_check = 0;
     std::string stored;  // the working folder as it was last written to storage
 };
@@ -139,7 +195,7 @@ constexpr double kStoreInterval = 100;  // ms between looks at the high-score fi
 void take_events() {
     int numbers[4];
     char code[32], key[32];
-    while (web_next_event(numbers, code, key, sizeof code)) {
+    while (web_next_event(numbers, code, key, sizeof code, web.yields)) {
         std::lock_guard guard(g_screen.lock);
         switch (numbers[0]) {
             case kPointer: pointer_moved_locked({numbers[1], numbers[2], numbers[3] != 0}); break;
@@ -216,6 +272,7 @@ void yield_to_browser(int ms) {
     store_if_changed(false);
     emscripten_sleep(static_cast<unsigned>(std::max(ms, 0)));
     web.last_yield = emscripten_get_now();
+    ++web.yields;
     take_events();
 }
 

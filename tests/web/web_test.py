@@ -6,9 +6,13 @@ canvas is read back with getImageData and its text cells matched against the gam
 keys and the pointer are real input events sent through ChromeDriver. Every wait is on a condition
 seen on the page, with a generous timeout.
 
+Run as a script, it runs its siblings' tests too: web_touch_test.py (a phone), web_screen_test.py
+(the picture in desktop windows, the wheel) and web_offline_test.py (installed and offline).
+
 Usage: web_test.py SITE_FOLDER [unittest arguments]
 """
 import base64
+import math
 import os
 import re
 import shutil
@@ -74,7 +78,7 @@ class Page:
 
     def open(self):
         self.d.get(self.url)
-        self.canvas = self.d.find_element("id", "screen")
+        self.canvas = self.d.find_element("id", "view")
 
     def pixels(self, x, y, w, h):
         """RGBA bytes of a region of the canvas."""
@@ -142,7 +146,7 @@ class Page:
         return sum(1 for i in range(0, len(data), 4) if data[i] == 255 and data[i + 1] == 255 and data[i + 2] == 255)
 
     def to_offset(self, x, y):
-        """Offsets from the canvas's centre, in CSS pixels, of the middle of surface pixel (x, y)."""
+        """Offsets from the shown picture's centre, in CSS pixels, of the middle of surface pixel (x, y)."""
         r = self.d.execute_script("var r = arguments[0].getBoundingClientRect(); return [r.width, r.height];",
                                   self.canvas)
         return (int((x + 0.5) * r[0] / WIDTH - r[0] / 2), int((y + 0.5) * r[1] / HEIGHT - r[1] / 2))
@@ -153,49 +157,114 @@ class Page:
         self.wait_text(6, 1, " level: 1")
 
 
+def rail_to_the_disc(at):
+    """The places of a stroke, 21 of them, from below the falling head to the disc's centre, on
+    the picture `at` of a level just begun (see Page.frame); None when the level's obstacle line or
+    the disc's place makes this attempt unfit."""
+    yellow = [(x, y) for y in range(HEIGHT) for x in range(0, WIDTH, 1) if at(x, y) == YELLOW]
+    if not yellow:
+        return None
+    tx = sum(x for x, _ in yellow) // len(yellow)
+    ty = sum(y for _, y in yellow) // len(yellow)
+    head = 56
+    while head + 1 < HEIGHT and at(400, head + 1) == WHITE:
+        head += 1
+    start = (400, head + 110)
+    if ty < 100 or start[1] > 560 or abs(tx - 400) < 30:
+        return None
+    # Red near the head's fall or the rail's course would take the line elsewhere.
+    steps = 200
+    course = [(400, y) for y in range(head, start[1])]
+    course += [(round(start[0] + (tx - start[0]) * i / steps), round(start[1] + (ty - start[1]) * i / steps))
+               for i in range(steps + 1)]
+    for cx, cy in course:
+        for dx in range(-3, 4):
+            for dy in range(-3, 4):
+                x, y = cx + dx, cy + dy
+                if 0 <= x < WIDTH and 0 <= y < HEIGHT and at(x, y) == RED:
+                    return None
+    return [(round(start[0] + (tx - start[0]) * i / 20), round(start[1] + (ty - start[1]) * i / 20))
+            for i in range(21)]
+
+
+def distance_to_path(point, path):
+    """The distance from `point` to the polyline through `path`."""
+    best = math.inf
+    for (ax, ay), (bx, by) in zip(path, path[1:]):
+        dx, dy = bx - ax, by - ay
+        t = 0 if dx == dy == 0 else max(0, min(1, ((point[0] - ax) * dx + (point[1] - ay) * dy) / (dx * dx + dy * dy)))
+        best = min(best, math.hypot(point[0] - ax - t * dx, point[1] - ay - t * dy))
+    return best
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
 
 
-class BrowserGame(unittest.TestCase):
+def start_server(site, port=None):
+    """A web server for the folder `site` on 127.0.0.1, once it answers; and its address."""
+    port = port or free_port()
+    server = subprocess.Popen(
+        [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(port), "--directory", site],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    url = "http://127.0.0.1:%d/" % port
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        try:
+            urllib.request.urlopen(url, timeout=2).read()
+            return server, url
+        except OSError:
+            if time.monotonic() > deadline or server.poll() is not None:
+                server.kill()
+                raise
+            time.sleep(0.1)
+
+
+def stop_server(server):
+    server.kill()
+    server.wait()
+
+
+def start_browser(profile, window="1024,768", phone=None):
+    """Headless Chromium with its own profile: a desktop window of the given size, or with `phone`
+    (width, height, device pixel ratio) Chromium's emulation of a phone with a touch screen."""
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--window-size=" + window, "--user-data-dir=" + profile):
+        options.add_argument(flag)
+    if phone:
+        options.add_experimental_option("mobileEmulation", {
+            "deviceMetrics": {"width": phone[0], "height": phone[1], "pixelRatio": phone[2], "touch": True},
+            "userAgent": "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) "
+                         "Chrome/156.0.0.0 Mobile Safari/537.36"})
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+class SiteBrowser(unittest.TestCase):
+    """The game served from the site folder, in one browser for the whole class; `window` and
+    `phone` as start_browser takes them."""
+    window = "1024,768"
+    phone = None
+
     @classmethod
     def setUpClass(cls):
-        port = free_port()
-        cls.server = subprocess.Popen(
-            [sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(port), "--directory", SITE],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        cls.url = "http://127.0.0.1:%d/" % port
-        deadline = time.monotonic() + TIMEOUT
-        while True:
-            try:
-                urllib.request.urlopen(cls.url, timeout=2).read()
-                break
-            except OSError:
-                if time.monotonic() > deadline or cls.server.poll() is not None:
-                    cls.server.kill()
-                    raise
-                time.sleep(0.1)
+        cls.server, cls.url = start_server(SITE)
         cls.profile = tempfile.mkdtemp(prefix="morvaltrek-chromium-")
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--window-size=1024,768", "--user-data-dir=" + cls.profile):
-            options.add_argument(flag)
         try:
-            cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+            cls.driver = start_browser(cls.profile, cls.window, cls.phone)
         except WebDriverException:
-            cls.server.kill()
+            stop_server(cls.server)
             shutil.rmtree(cls.profile, ignore_errors=True)
             raise
 
     @classmethod
     def tearDownClass(cls):
         cls.driver.quit()
-        cls.server.kill()
-        cls.server.wait()
+        stop_server(cls.server)
         shutil.rmtree(cls.profile, ignore_errors=True)
 
     def setUp(self):
@@ -213,6 +282,10 @@ class BrowserGame(unittest.TestCase):
             request.onerror = function() { done('error'); };
             request.onblocked = function() { done('blocked'); };""")
         self.assertEqual(result, "deleted")
+
+
+class BrowserGame(SiteBrowser):
+    """The game played on a desktop, with a keyboard and a mouse."""
 
     def test_title_texts_plus_changes_the_level_and_enter_starts_level_1(self):
         p = self.page
@@ -253,7 +326,7 @@ class BrowserGame(unittest.TestCase):
         self.assertEqual(p.text(20, 30, 16), "Pexa presentiert")
         self.driver.find_element("id", "again").click()
         p.wait_for(lambda: not p.ended(), "the page to start again")
-        p.canvas = self.driver.find_element("id", "screen")
+        p.canvas = self.driver.find_element("id", "view")
         p.wait_text(20, 30, "Pexa presentiert")
 
     def test_escape_in_the_game_ends_it_after_the_closing_message_and_a_key(self):
@@ -296,36 +369,15 @@ class BrowserGame(unittest.TestCase):
         p = self.page
         p.open()
         p.start_level_1()
-        at = p.frame()
-        yellow = [(x, y) for y in range(HEIGHT) for x in range(0, WIDTH, 1) if at(x, y) == YELLOW]
-        if not yellow:
+        course = rail_to_the_disc(p.frame())
+        if not course:
             return False
-        tx = sum(x for x, _ in yellow) // len(yellow)
-        ty = sum(y for _, y in yellow) // len(yellow)
-        head = 56
-        while head + 1 < HEIGHT and at(400, head + 1) == WHITE:
-            head += 1
-        start = (400, head + 110)
-        if ty < 100 or start[1] > 560 or abs(tx - 400) < 30:
-            return False
-        # Red near the head's fall or the rail's course would take the line elsewhere.
-        steps = 200
-        course = [(400, y) for y in range(head, start[1])]
-        course += [(round(start[0] + (tx - start[0]) * i / steps), round(start[1] + (ty - start[1]) * i / steps))
-                   for i in range(steps + 1)]
-        for cx, cy in course:
-            for dx in range(-3, 4):
-                for dy in range(-3, 4):
-                    x, y = cx + dx, cy + dy
-                    if 0 <= x < WIDTH and 0 <= y < HEIGHT and at(x, y) == RED:
-                        return False
         # A real stroke: hover at the start long enough for a step to read it, hold the left button,
         # move in small steps to the disc's centre, and let go.
         chain = ActionChains(self.driver, duration=20)
-        chain.move_to_element_with_offset(p.canvas, *p.to_offset(*start)).pause(0.1)
+        chain.move_to_element_with_offset(p.canvas, *p.to_offset(*course[0])).pause(0.1)
         chain.click_and_hold()
-        for i in range(1, 21):
-            point = (round(start[0] + (tx - start[0]) * i / 20), round(start[1] + (ty - start[1]) * i / 20))
+        for point in course[1:]:
             chain.move_to_element_with_offset(p.canvas, *p.to_offset(*point))
         chain.pause(0.1).release()
         chain.perform()
@@ -358,13 +410,23 @@ class BrowserGame(unittest.TestCase):
         score = line.strip()
         # A reload starts the game afresh; its header shows the best score from the storage.
         self.driver.refresh()
-        p.canvas = self.driver.find_element("id", "screen")
+        p.canvas = self.driver.find_element("id", "view")
         p.start_level_1()
         p.wait_text(2, 1, " Highscore:   " + score)
 
 
-if __name__ == "__main__":
+def main():
+    """Every test of the browser game: this file's and its siblings', in one run."""
     if len(sys.argv) < 2 or not os.path.isdir(sys.argv[1]):
         sys.exit("usage: web_test.py SITE_FOLDER [unittest arguments]")
-    SITE = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    # The tests import this file as web_test; run as a script it is another module, so the
+    # folder is set on that one.
+    sys.path.insert(0, HERE)
+    import web_test
+    web_test.SITE = os.path.abspath(sys.argv[1])
+    names = ["web_test", "web_touch_test", "web_screen_test", "web_offline_test"]
+    unittest.main(module=None, argv=[sys.argv[0]] + (sys.argv[2:] or names), verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

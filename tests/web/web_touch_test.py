@@ -1,0 +1,252 @@
+#!/usr/bin/python3
+"""web_touch_test.py -- the game on a phone: Chromium's emulation of a touch screen, played with
+fingers alone.
+
+Touches are real input events, sent through the DevTools protocol (Input.dispatchTouchEvent) as a
+touch screen sends them; the page never sees a key or a mouse. The picture is read back from the
+game's canvas, the page's layout from the page.
+
+Usage: web_touch_test.py SITE_FOLDER [unittest arguments]
+"""
+import os
+import sys
+import time
+import unittest
+
+import web_test
+from web_test import HEIGHT, RED, WIDTH, SiteBrowser, distance_to_path, rail_to_the_disc
+
+# The page as laid out on a phone: the picture, the key buttons, the viewport and its scrolling.
+LAYOUT = """
+var view = document.getElementById('view'), r = view.getBoundingClientRect();
+var keys = document.getElementById('keys');
+var buttons = Array.prototype.map.call(keys.querySelectorAll('button'), function(b) {
+    var q = b.getBoundingClientRect();
+    return {label: b.textContent, shown: !keys.hidden && !b.hidden && q.width > 0,
+            rect: [q.left, q.top, q.width, q.height]};
+});
+return {view: [r.left, r.top, r.width, r.height], backing: [view.width, view.height],
+        dpr: devicePixelRatio, viewport: [innerWidth, innerHeight],
+        scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight,
+                 scrollX, scrollY],
+        buttons: buttons};"""
+
+
+def overlaps(a, b):
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
+
+
+class Fingers:
+    """A touch screen's fingers, sent as Chromium's DevTools protocol sends touches: every event
+    lists the fingers down after it, so one finger can land or lift while another stays."""
+
+    def __init__(self, driver):
+        self.d = driver
+        self.down_now = {}
+
+    def send(self, kind):
+        points = [{"x": x, "y": y, "id": finger} for finger, (x, y) in sorted(self.down_now.items())]
+        self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+    def down(self, finger, x, y):
+        self.down_now[finger] = (x, y)
+        self.send("touchStart")
+
+    def move(self, finger, x, y):
+        self.down_now[finger] = (x, y)
+        self.send("touchMove")
+
+    def up(self, finger):
+        del self.down_now[finger]
+        self.send("touchMove" if self.down_now else "touchEnd")
+
+    def cancel(self):
+        """The browser takes the touch over (a gesture of its own): every finger is cancelled."""
+        self.down_now.clear()
+        self.send("touchCancel")
+
+
+class PhoneGame(SiteBrowser):
+    """A Pixel-sized phone, 390 x 844 CSS pixels at three display pixels each, with touch."""
+    phone = (390, 844, 3)
+
+    def setUp(self):
+        super().setUp()
+        self.fingers = Fingers(self.driver)
+
+    def layout(self):
+        return self.driver.execute_script(LAYOUT)
+
+    def tap(self, label):
+        """A finger's tap on the key button labelled `label`."""
+        button = [b for b in self.layout()["buttons"] if b["label"] == label and b["shown"]]
+        self.assertTrue(button, "no button %r shown" % label)
+        left, top, width, height = button[0]["rect"]
+        self.fingers.down(9, left + width / 2, top + height / 2)
+        self.fingers.up(9)
+
+    def on_page(self, x, y):
+        """Where the middle of surface pixel (x, y) lies on the page, in CSS pixels."""
+        left, top, width, height = self.layout()["view"]
+        return left + (x + 0.5) * width / WIDTH, top + (y + 0.5) * height / HEIGHT
+
+    def test_the_picture_and_the_keys_fit_the_screen_in_every_orientation(self):
+        p = self.page
+        p.open()
+        p.wait_text(35, 48, "Level : 1")
+        # Turned from portrait to landscape and back, and on the smallest phones: the page is not
+        # reloaded; the picture follows every turn.
+        for width, height, dpr in [(390, 844, 3), (844, 390, 3), (320, 480, 2), (480, 320, 2), (390, 844, 3)]:
+            with self.subTest(screen=(width, height, dpr)):
+                self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": dpr, "mobile": True})
+                p.wait_for(lambda: self.layout()["viewport"] == [width, height] and
+                           self.layout()["dpr"] == dpr and
+                           abs(self.layout()["backing"][0] - self.layout()["view"][2] * dpr) < 1,
+                           "the page to follow the screen")
+                page = self.layout()
+                left, top, w, h = page["view"]
+                # Wholly inside the viewport, as large as the keys leave room for, 4:3.
+                self.assertGreaterEqual(left, 0)
+                self.assertGreaterEqual(top, 0)
+                self.assertLessEqual(left + w, width)
+                self.assertLessEqual(top + h, height)
+                self.assertAlmostEqual(w / h, 4 / 3, delta=0.01)
+                self.assertGreater(max(w / width, h / height), 0.6)
+                # Its canvas has a pixel for every display pixel it covers.
+                self.assertEqual(page["backing"], [round(w * dpr), round(h * dpr)])
+                # Nothing to scroll.
+                self.assertLessEqual(page["scroll"][0], width)
+                self.assertLessEqual(page["scroll"][1], height)
+                self.assertEqual(page["scroll"][2:], [0, 0])
+                # The game's keys, big enough for a thumb, beside the picture, never over it.
+                shown = [b for b in page["buttons"] if b["shown"]]
+                self.assertEqual([b["label"] for b in shown][:4], ["−", "+", "Enter", "Esc"])
+                for b in shown:
+                    bl, bt, bw, bh = b["rect"]
+                    self.assertGreaterEqual(min(bw, bh), 48, b["label"])
+                    self.assertFalse(overlaps(b["rect"], page["view"]), b["label"])
+                    self.assertTrue(0 <= bl and bl + bw <= width and 0 <= bt and bt + bh <= height, b["label"])
+
+    def test_plus_and_enter_start_level_2_and_esc_and_a_last_key_end_the_game(self):
+        p = self.page
+        p.open()
+        p.wait_text(35, 48, "Level : 1")
+        self.tap("+")
+        p.wait_text(35, 48, "Level : 2")
+        self.tap("−")
+        p.wait_text(35, 48, "Level : 1")
+        self.tap("+")
+        p.wait_text(35, 48, "Level : 2")
+        self.tap("Enter")
+        p.wait_text(6, 1, " level: 2")
+        self.tap("Esc")
+        message = " Das Programm wird jetzt mit einer belibigen Taste beendet. . ."
+        p.wait_text(7, 1, message)
+        self.assertFalse(p.ended())
+        self.tap("Enter")
+        p.wait_for(p.ended, "the page to say that the game has ended")
+
+    def test_one_finger_lays_a_rail_into_the_disc_and_a_second_finger_breaks_nothing(self):
+        p = self.page
+        for attempt in range(8):
+            p.open()
+            p.wait_text(35, 48, "Level : 1")
+            self.tap("Enter")
+            p.wait_text(6, 1, " level: 1")
+            at = p.frame()
+            course = rail_to_the_disc(at)
+            if not course:
+                continue
+            red_before = {(x, y) for y in range(64, HEIGHT) for x in range(WIDTH) if at(x, y) == RED}
+            # The second finger lands far from the rail, on the picture, moves there and lifts
+            # while the first one draws on.
+            other = (60 if course[-1][0] > 400 else 740, 80)
+            # The first finger lands straight on the rail's start, with no hover before; it has
+            # last been on the Enter button, off the picture.
+            self.fingers.down(0, *self.on_page(*course[0]))
+            for i, point in enumerate(course[1:], 1):
+                time.sleep(0.02)
+                if i == 8:
+                    self.fingers.down(1, *self.on_page(*other))
+                if i in (9, 10):
+                    self.fingers.move(1, *self.on_page(other[0], other[1] + 5 * (i - 8)))
+                if i == 12:
+                    self.fingers.up(1)
+                self.fingers.move(0, *self.on_page(*point))
+            time.sleep(0.1)
+            self.fingers.up(0)
+            at = p.frame()
+            drawn = {(x, y) for y in range(64, HEIGHT) for x in range(WIDTH) if at(x, y) == RED} - red_before
+            # The rail lies under the first finger's path alone: not from where a finger was
+            # before, not toward the second finger.
+            self.assertTrue(drawn)
+            for x, y in drawn:
+                self.assertLess(distance_to_path((x, y), course), 3, "a rail pixel at %r, off the finger's path" % ((x, y),))
+            try:
+                p.wait_text(6, 1, " level: 2", timeout=20)
+            except AssertionError:
+                continue
+            return
+        self.fail("no rail led the line into the disc in 8 attempts")
+
+    def draw(self, path, end):
+        """One finger drawing along `path` (surface pixels), then lifted or cancelled."""
+        self.fingers.down(0, *self.on_page(*path[0]))
+        for point in path[1:]:
+            time.sleep(0.05)
+            self.fingers.move(0, *self.on_page(*point))
+        time.sleep(0.1)
+        end()
+
+    def test_a_cancelled_touch_releases_the_button(self):
+        p = self.page
+        first, second = [(60, 300), (110, 320), (160, 340)], [(60, 460), (110, 480), (160, 500)]
+        for attempt in range(5):
+            p.open()
+            p.wait_text(35, 48, "Level : 1")
+            self.tap("Enter")
+            p.wait_text(6, 1, " level: 1")
+            at = p.frame()
+            red_before = {(x, y) for y in range(64, HEIGHT) for x in range(WIDTH) if at(x, y) == RED}
+            self.draw(first, self.fingers.cancel)
+            self.draw(second, lambda: self.fingers.up(0))
+
+            def drawn():
+                at = p.frame()
+                return {(x, y) for y in range(64, HEIGHT) for x in range(WIDTH) if at(x, y) == RED} - red_before
+
+            p.wait_for(lambda: any(distance_to_path(q, second) < 2 for q in drawn()), "the second rail")
+            red = drawn()
+            # The line may have found the disc, or left the field, meanwhile: a new level's red
+            # lines would count as drawn.
+            if p.text(6, 1, 10) != " level: 1 " or p.text(7, 1, 6) in ("WINNER", "LOSER "):
+                continue
+            # A button left held by the cancelled touch would join the second rail to the first.
+            off = sorted(q for q in red if min(distance_to_path(q, first), distance_to_path(q, second)) >= 3)
+            self.assertEqual(off[:3] + off[-3:], [], "rail pixels off both strokes, of %d" % len(off))
+            return
+        self.fail("every attempt ended before its rails could be read")
+
+
+class DesktopLayout(SiteBrowser):
+    """A desktop window without touch: the picture fits, and the key buttons stay hidden."""
+
+    def test_the_picture_fits_and_no_key_buttons_show(self):
+        p = self.page
+        p.open()
+        p.wait_text(35, 48, "Level : 1")
+        page = self.driver.execute_script(LAYOUT)
+        width, height = page["viewport"]
+        left, top, w, h = page["view"]
+        self.assertTrue(0 <= left and left + w <= width and 0 <= top and top + h <= height, page)
+        self.assertLessEqual(page["scroll"][0], width)
+        self.assertLessEqual(page["scroll"][1], height)
+        self.assertEqual([b["label"] for b in page["buttons"] if b["shown"]], [])
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2 or not os.path.isdir(sys.argv[1]):
+        sys.exit("usage: web_touch_test.py SITE_FOLDER [unittest arguments]")
+    web_test.SITE = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
