@@ -118,11 +118,13 @@ web:
 # phone with touch alone, and offline (web_test.py runs the other files of tests/web too). Debian's
 # python3, for its selenium and Pillow (which reads the screenshots) packages.
 web-test: web
+	@scripts/setup.sh web-test
 	/usr/bin/python3 tests/web/web_test.py build-web/site
 
 # The line's pace in the browser against a bare loop of 10 ms timers, and the browser's CPU; a
 # measure, not a test.
 web-speed: web
+	@scripts/setup.sh web-test
 	cd tests/web && /usr/bin/python3 web_speed.py $(CURDIR)/build-web/site
 
 # The game for Windows, cross-compiled with Debian's MinGW-w64: SDL2 is built for Windows once

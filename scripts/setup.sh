@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # setup.sh -- installs what the game needs on Debian or Ubuntu: "run" to play, "test" for the tests,
-# "fuzz" for the fuzzers, "package" to build the .deb, "web" for the game in the browser and its
-# tests, "windows" for the Windows build and its tests under Wine. Only missing packages are installed, so a second run does nothing.
+# "fuzz" for the fuzzers, "package" to build the .deb, "web" for the game in the browser,
+# "web-test" for its tests, "windows" for the Windows build and its tests under Wine. Only missing
+# packages are installed, so a second run does nothing.
 set -euo pipefail
 
 packages=(g++ cmake make libsdl2-dev libx11-dev)
@@ -16,14 +17,15 @@ case "${1:-run}" in
   # dpkg-shlibdeps (dpkg-dev, which calls file) works out the package's dependencies; lintian,
   # desktop-file-validate and appstreamcli check the package as a distribution would.
   package) packages+=(dpkg-dev file gzip lintian desktop-file-utils appstream) ;;
-  # Emscripten builds the browser's module; Chromium, its driver and selenium play it in the tests,
-  # and Pillow reads their screenshots.
-  web) packages+=(emscripten chromium chromium-driver python3-selenium python3-pil) ;;
+  # Emscripten builds the browser's module.
+  web) packages+=(emscripten) ;;
+  # Chromium, its driver and selenium play it in the tests, and Pillow reads their screenshots.
+  web-test) packages+=(emscripten chromium chromium-driver python3-selenium python3-pil) ;;
   # The MinGW-w64 compiler in its POSIX thread model (std::thread); dpkg-dev and xz-utils unpack
   # Debian's source of SDL2 (tools/windows_sdl.sh), googletest is GoogleTest's source for the
   # Windows unit tests, wine64 and Xvfb run them and the game.
   windows) packages+=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils googletest wine64 xvfb) ;;
-  *) echo "usage: $0 run|test|fuzz|package|web|windows" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|fuzz|package|web|web-test|windows" >&2; exit 2 ;;
 esac
 
 missing=()
