@@ -174,12 +174,13 @@ def draw(size, font):
     return c.pixels
 
 
+def chunk(kind, data):
+    # One chunk of a PNG file: its length, kind, data and checksum.
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
 def png(pixels, palette):
     # Indexed colour with the game's palette: the pixels are palette indices already.
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(
-            ">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
     height, width = len(pixels), len(pixels[0])
     header = struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0)
     plte = b"".join(struct.pack(">I", c)[1:] for c in palette)
@@ -190,10 +191,6 @@ def png(pixels, palette):
 
 def rgba_png(pixels, palette):
     # Windows' icons take PNG entries; true colour, which every version that reads PNG icons shows.
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(
-            ">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
     height, width = len(pixels), len(pixels[0])
     header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     raw = b"".join(b"\x00" + b"".join(struct.pack(">I", palette[p])[1:] + b"\xff" for p in row)

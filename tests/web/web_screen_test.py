@@ -58,6 +58,18 @@ class DesktopWindows(SiteBrowser):
         ActionChains(self.driver, duration=20).move_to_element_with_offset(
             self.page.canvas, *self.page.to_offset(*point)).pause(0.1).perform()
 
+    def rail_then_the_closing_message(self):
+        """Level 1 with a one-pixel rail, steep and shallow, away from the line's fall down the
+        middle; then Escape, up to the closing message."""
+        p = self.page
+        p.open()
+        p.start_level_1()
+        self.stroke([(60, 300), (120, 420), (260, 470)])
+        p.wait_for(lambda: any(distance_to_path(q, [(120, 420), (260, 470)]) < 2 for q in self.red()),
+                   "the rail on the canvas")
+        p.press(Keys.ESCAPE)
+        p.wait_text(7, 1, " Das Programm wird jetzt")
+
     def red(self):
         at = self.page.frame()
         return {(x, y) for y in range(64, HEIGHT) for x in range(WIDTH) if at(x, y) == RED}
@@ -95,14 +107,7 @@ class DesktopWindows(SiteBrowser):
         for window in [(640, 480), (1024, 768), (1920, 1080)]:
             with self.subTest(window=window):
                 self.driver.set_window_size(*window)
-                p.open()
-                p.start_level_1()
-                # A one-pixel rail, steep and shallow, away from the line's fall down the middle.
-                self.stroke([(60, 300), (120, 420), (260, 470)])
-                p.wait_for(lambda: any(distance_to_path(q, [(120, 420), (260, 470)]) < 2 for q in self.red()),
-                           "the rail on the canvas")
-                p.press(Keys.ESCAPE)
-                p.wait_text(7, 1, " Das Programm wird jetzt")
+                self.rail_then_the_closing_message()
                 before = self.settled()
                 width, height = before["viewport"]
                 left, top, w, h = before["view"]
@@ -136,13 +141,7 @@ class DesktopWindows(SiteBrowser):
                 d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
                     "width": width, "height": height, "deviceScaleFactor": dpr, "mobile": False})
                 try:
-                    p.open()
-                    p.start_level_1()
-                    self.stroke([(60, 300), (120, 420), (260, 470)])
-                    p.wait_for(lambda: any(distance_to_path(q, [(120, 420), (260, 470)]) < 2 for q in self.red()),
-                               "the rail on the canvas")
-                    p.press(Keys.ESCAPE)
-                    p.wait_text(7, 1, " Das Programm wird jetzt")
+                    self.rail_then_the_closing_message()
                     layout = self.settled()
                     (pixels, size) = self.screenshot()
                     left, top, w, h = [v * dpr for v in layout["view"]]
