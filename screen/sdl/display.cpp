@@ -359,7 +359,11 @@ bool start_sdl() {
     // On Windows: the display's real pixels, so that full screen is sharp rather than stretched by
     // the system at a scale of 125 or 150 % (the program's manifest says so too). Elsewhere unused.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
-    if (!choose_video_driver() || SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    if (!choose_video_driver()) return false;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        SDL_Quit();  // a start that failed half way gives back what it took
+        return false;
+    }
     // With no display SDL falls back to drivers that show nothing; the terminal does better.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
