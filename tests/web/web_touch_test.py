@@ -85,6 +85,14 @@ class PhoneGame(SiteBrowser):
         self.fingers.down(9, left + width / 2, top + height / 2)
         self.fingers.up(9)
 
+    def start_level_1_by_touch(self):
+        """A fresh page, and level 1 started with the Enter button alone."""
+        p = self.page
+        p.open()
+        p.wait_text(35, 48, "Level : 1")
+        self.tap("Enter")
+        p.wait_text(6, 1, " level: 1")
+
     def on_page(self, x, y):
         """Where the middle of surface pixel (x, y) lies on the page, in CSS pixels."""
         left, top, width, height = self.layout()["view"]
@@ -150,10 +158,7 @@ class PhoneGame(SiteBrowser):
     def test_one_finger_lays_a_rail_into_the_disc_and_a_second_finger_breaks_nothing(self):
         p = self.page
         for attempt in range(8):
-            p.open()
-            p.wait_text(35, 48, "Level : 1")
-            self.tap("Enter")
-            p.wait_text(6, 1, " level: 1")
+            self.start_level_1_by_touch()
             at = p.frame()
             course = rail_to_the_disc(at)
             if not course:
@@ -203,10 +208,7 @@ class PhoneGame(SiteBrowser):
         p = self.page
         first, second = [(60, 300), (110, 320), (160, 340)], [(60, 460), (110, 480), (160, 500)]
         for attempt in range(5):
-            p.open()
-            p.wait_text(35, 48, "Level : 1")
-            self.tap("Enter")
-            p.wait_text(6, 1, " level: 1")
+            self.start_level_1_by_touch()
             at = p.frame()
             red_before = {(x, y) for y in range(64, HEIGHT) for x in range(WIDTH) if at(x, y) == RED}
             self.draw(first, self.fingers.cancel)
