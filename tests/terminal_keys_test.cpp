@@ -9,6 +9,7 @@
 
 #include "screen/record.h"
 #include "screen/terminal/keys.h"
+#include "screen/terminal/tty_posix.h"
 
 using namespace screen;
 
@@ -63,7 +64,11 @@ std::vector<uint16_t> keys_from_pipe(const std::string& bytes, bool close_input)
     std::vector<uint16_t> keys;
     // Each read waits at most 1 ms; with the input left open the reads go on until the pipe is
     // drained and nothing more comes.
-    for (int reads = 0; reads < 10 && parser.read(ends[0], 1, keys); ++reads) {
+    for (int reads = 0; reads < 10; ++reads) {
+        std::string got;
+        const bool open = read_input(ends[0], 1, got);
+        parser.take(got, open, keys);
+        if (!open) break;
     }
     close(ends[0]);
     if (!close_input) close(ends[1]);
@@ -92,14 +97,13 @@ TEST(TerminalKeysTest, AnEscapeTypedLastBeforeTheInputEndsIsAKey) {
 TEST(TerminalKeysTest, TheReaderSaysWhenTheInputHasEnded) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    TerminalKeys parser;
-    std::vector<uint16_t> keys;
-    EXPECT_TRUE(parser.read(ends[0], 0, keys)) << "open and quiet";
+    std::string bytes;
+    EXPECT_TRUE(read_input(ends[0], 0, bytes)) << "open and quiet";
     close(ends[1]);
-    EXPECT_FALSE(parser.read(ends[0], 0, keys)) << "closed";
+    EXPECT_FALSE(read_input(ends[0], 0, bytes)) << "closed";
     close(ends[0]);
     const int null_input = open("/dev/null", O_RDONLY);
-    EXPECT_FALSE(parser.read(null_input, 0, keys)) << "/dev/null";
+    EXPECT_FALSE(read_input(null_input, 0, bytes)) << "/dev/null";
     close(null_input);
-    EXPECT_TRUE(keys.empty());
+    EXPECT_TRUE(bytes.empty());
 }

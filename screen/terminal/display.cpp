@@ -1,13 +1,12 @@
 // display.cpp -- the fallback when no display can be had: text in the terminal.
 //
 // The drawing does nothing here; the console's characters are shown in the terminal and keys are
-// read from standard input in raw mode. It must do no harm: the text is written at most ten times
-// a second and only when it changed, and a closed standard input is left alone, not spun on.
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
+// read from it one by one (tty.h has the platform's terminal). It must do no harm: the text is
+// written at most ten times a second and only when it changed, and a closed input is left alone,
+// not spun on.
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -19,6 +18,7 @@
 #include "screen/pacing.h"
 #include "screen/record.h"
 #include "screen/terminal/keys.h"
+#include "screen/terminal/tty.h"
 
 namespace screen {
 
@@ -31,27 +31,10 @@ constexpr auto kEscapeWait = std::chrono::milliseconds(30);
 struct Terminal {
     std::thread thread;
     std::atomic<bool> stopping{false};
-    bool raw = false;
-    termios saved{};
     std::string last_frame;
 };
 
 Terminal terminal;
-
-void write_all(const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n <= 0) return;  // the terminal is gone; nothing to be done about it
-        done += static_cast<size_t>(n);
-    }
-}
-
-int terminal_rows() {
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) return size.ws_row;
-    return 24;
-}
 
 // The sixteen colours in ANSI order: the palette has blue where ANSI has red.
 std::string colour_code(uint8_t colour) {
@@ -71,7 +54,7 @@ std::string compose_frame() {
         all_colours = g_screen.console.colours;
     }
     std::string frame = "\x1b[H";
-    const int height = terminal_rows();
+    const int height = tty_rows();
     const bool compact = height < kTextRows;
     int shown = 0;
     for (int row = 0; row < kTextRows && shown < height; ++row) {
@@ -96,7 +79,7 @@ std::string compose_frame() {
 void redraw() {
     std::string frame = compose_frame();
     if (frame == terminal.last_frame) return;
-    write_all(frame);
+    tty_write(frame);
     terminal.last_frame = std::move(frame);
 }
 
@@ -111,6 +94,7 @@ void terminal_thread() {
     bool input_open = true;
     auto next_redraw = Clock::now();
     std::vector<uint16_t> keys;
+    std::string bytes;
     while (!terminal.stopping.load()) {
         const auto now = Clock::now();
         if (now >= next_redraw) {
@@ -125,22 +109,16 @@ void terminal_thread() {
             continue;
         }
         keys.clear();
-        input_open = parser.read(STDIN_FILENO, timeout, keys);
+        bytes.clear();
+        input_open = tty_read(timeout, bytes);
+        parser.take(bytes, input_open, keys);
         queue_keys(keys);
     }
 }
 
 bool terminal_open(bool) {
-    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &terminal.saved) == 0) {
-        termios raw = terminal.saved;
-        // Keys one by one and unechoed; Ctrl+C still sends SIGINT, which ends the game cleanly.
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-        raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        terminal.raw = tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;
-    }
-    write_all("\x1b[?1049h\x1b[?25l\x1b[2J");
+    if (!tty_open()) return false;
+    tty_write("\x1b[?1049h\x1b[?25l\x1b[2J");
     terminal.last_frame.clear();
     terminal.stopping = false;
     terminal.thread = std::thread(terminal_thread);
@@ -150,9 +128,8 @@ bool terminal_open(bool) {
 void terminal_close() {
     terminal.stopping = true;
     if (terminal.thread.joinable()) terminal.thread.join();
-    write_all("\x1b[0m\x1b[?25h\x1b[?1049l");
-    if (terminal.raw) tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminal.saved);
-    terminal.raw = false;
+    tty_write("\x1b[0m\x1b[?25h\x1b[?1049l");
+    tty_close();
 }
 
 const Backend kTerminalBackend{terminal_open, terminal_close, sleep_by_clock,

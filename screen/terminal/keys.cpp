@@ -1,11 +1,6 @@
 // keys.cpp -- bytes from a terminal turned into the game's key codes.
 #include "screen/terminal/keys.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <string_view>
 
 #include "screen/cp437.h"
@@ -105,28 +100,9 @@ void TerminalKeys::flush(std::vector<uint16_t>& keys) {
     pending_.clear();
 }
 
-bool TerminalKeys::read(int fd, int timeout_ms, std::vector<uint16_t>& keys) {
-    pollfd pfd{fd, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, timeout_ms);
-    if (ready < 0) {
-        if (errno == EINTR) return true;
-        flush(keys);
-        return false;
-    }
-    if (ready == 0) {
-        if (pending()) flush(keys);  // nothing followed the Escape: it was the Escape key
-        return true;
-    }
-    char buffer[256];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-        feed(buffer, static_cast<size_t>(n), keys);
-        return true;
-    }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-    // The input has ended (a pipe closed, the terminal gone): an Escape typed last is a key too.
-    flush(keys);
-    return false;
+void TerminalKeys::take(const std::string& bytes, bool input_open, std::vector<uint16_t>& keys) {
+    feed(bytes.data(), bytes.size(), keys);
+    if (bytes.empty() || !input_open) flush(keys);
 }
 
 }  // namespace screen

@@ -18,10 +18,10 @@ public:
     void flush(std::vector<uint16_t>& keys);
     bool pending() const { return !pending_.empty(); }
 
-    // Waits up to timeout_ms for bytes on fd and appends the keys they complete; a pending Escape
-    // that nothing followed within the wait is the Escape key. Returns false once the input has
-    // ended: then a pending Escape was the last key, and is appended as well.
-    bool read(int fd, int timeout_ms, std::vector<uint16_t>& keys);
+    // Takes what a wait for input brought and appends the keys it completes. A pending Escape
+    // that nothing followed within the wait is the Escape key, and so is one typed last before
+    // the input ended (input_open false).
+    void take(const std::string& bytes, bool input_open, std::vector<uint16_t>& keys);
 
 private:
     void finish_sequence(std::vector<uint16_t>& keys);
