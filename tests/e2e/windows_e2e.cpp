@@ -2,6 +2,7 @@
 // Wine on Xvfb (tests/windows/run_tests.sh names it in MORVALTREK_EXE), and where it applies on
 // the Linux program too.
 #include "e2e_common.h"
+#include "terminal_game.h"
 
 // The high-score file another game left (one line, CR LF) is read at the next start: the first
 // level's header shows it, and an Escape leaves it as it was.
@@ -41,4 +42,31 @@ TEST(WindowsEndToEnd, WithoutAWindowAMessageBoxSaysSoAndTheGameEnds) {
     EXPECT_EQ(names_in(folder), "");
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+// Started from a console where no window can open, the game carries on in that console as on
+// Linux in a terminal: its texts in the console's escape sequences, keys from the console's input
+// (Wine's console sends the cursor keys and Escape as bare key codes), and at the end the console
+// as it was. A line first says why.
+TEST(WindowsEndToEnd, StartedFromAConsoleWithoutAWindowTheGameRunsInIt) {
+    if (!under_wine()) GTEST_SKIP() << "the Windows program's test: the Linux terminal has tests of its own";
+    const std::string folder = new_temp_folder();
+    {
+        TerminalGame game(folder, "", {{"MORVALTREK_CONSOLE", "1"}, {"SDL_VIDEODRIVER", "dummy"}});
+        ASSERT_TRUE(game.wait_for("keine Anzeige zu öffnen, das Spiel läuft im Terminal"));
+        ASSERT_TRUE(game.wait_for("Pexa presentiert"));
+        ASSERT_TRUE(game.wait_for("Level : 1"));
+        game.type("+");
+        EXPECT_TRUE(game.wait_for("Level : 2"));
+        game.type("\r");
+        EXPECT_TRUE(game.wait_for(" level: 2"));
+        game.type("\x1b");
+        EXPECT_TRUE(game.wait_for("Das Programm wird jetzt"));
+        game.type(" ");
+        int code = -1;
+        ASSERT_TRUE(game.wait_exit(code));
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(game.terminal_restored());
+    }
+    std::filesystem::remove_all(folder);
 }
