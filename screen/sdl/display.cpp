@@ -2,7 +2,7 @@
 //
 // This thread alone calls SDL. About every 10 ms it takes the rows the game changed, turns them
 // into the window surface's pixels and shows just those rows; between passes it queues keys and
-// keeps the mouse state. The window surface path is used rather than a renderer: without a GPU
+// keeps the mouse state. While the game changes nothing it rests until a change or an event. The window surface path is used rather than a renderer: without a GPU
 // a renderer means software OpenGL at about 2 ms a pass, the surface path a small fraction of that.
 // A window surface of 32 bits with 8-bit channels takes the picture straight in. Any other depth
 // (16 bits on some VNC and remote desktops) gets the picture in 32 bits first and the changed rows
@@ -35,6 +35,11 @@ namespace {
 
 using Clock = PaceClock;
 constexpr auto kPassInterval = std::chrono::milliseconds(10);
+// After this many passes with nothing to show (a tenth of a second) the display's thread rests.
+constexpr int kQuietPassesToRest = 10;
+// A resting display still looks at the window system this often (ms), for SDL's own upkeep and
+// should a wakeup ever be missed.
+constexpr int kRestWait = 250;
 
 struct SdlDisplay {
     bool want_full_screen = true;
@@ -43,6 +48,9 @@ struct SdlDisplay {
     std::condition_variable start_changed;
     int start_result = 0;  // 0 still starting, 1 up, -1 failed
     std::atomic<bool> stopping{false};
+    // Whether the display's thread rests until the game or the window system wakes it; under the
+    // screen lock.
+    bool resting = false;
 
     // From here on, the display's thread only.
     SDL_Window* window = nullptr;
@@ -422,15 +430,61 @@ void display_thread() {
     }
     sdl.start_changed.notify_all();
     if (!up) return;
+    const bool event_wait = start_event_wait(sdl.window);
     auto next_pass = Clock::now();
+    int quiet_passes = 0;  // passes in a row that found nothing to show
     while (!sdl.stopping.load()) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle_event(event);
-        present();
+        sdl.drawn_rects.clear();
+        const bool quiet = present() && sdl.drawn_rects.empty();
+        quiet_passes = quiet ? quiet_passes + 1 : 0;
+        // A game at rest (a prompt waiting for a key) changes nothing: then this thread sleeps
+        // until the game changes the picture and pauses, or an event comes, rather than waking a
+        // hundred times a second for nothing. A running game keeps the passes on their timer.
+        if (event_wait && quiet_passes >= kQuietPassesToRest) {
+            bool rest = false;
+            {
+                std::lock_guard guard(g_screen.lock);
+                rest = sdl.resting = !g_screen.any_row_changed;
+            }
+            if (rest) wait_for_events(kRestWait);
+            std::lock_guard guard(g_screen.lock);
+            sdl.resting = false;
+        }
+        // Still no more than a pass every 10 ms, however fast events come.
         aim_next_round(next_pass, kPassInterval, Clock::now());
         std::this_thread::sleep_until(next_pass);
     }
+    if (event_wait) stop_event_wait();
     stop_sdl();
+}
+
+// The game thread pauses: if it changed the picture while the display's thread rests, that thread
+// is woken for a pass, so the change is shown at once.
+void ask_for_pass() {
+    bool wake = false;
+    {
+        std::lock_guard guard(g_screen.lock);
+        wake = sdl.resting && g_screen.any_row_changed;
+        if (wake) sdl.resting = false;
+    }
+    if (wake) wake_event_wait();
+}
+
+void sdl_sleep(int ms) {
+    ask_for_pass();
+    sleep_by_clock(ms);
+}
+
+void sdl_pace(int ms) {
+    ask_for_pass();
+    pace_by_clock(ms);
+}
+
+void sdl_key_wait() {
+    ask_for_pass();
+    key_wait_by_clock();
 }
 
 bool sdl_open(bool full_screen) {
@@ -454,7 +508,7 @@ void sdl_close() {
     if (sdl.thread.joinable()) sdl.thread.join();
 }
 
-const Backend kSdlBackend{sdl_open, sdl_close, sleep_by_clock, pace_by_clock, nullptr, key_wait_by_clock};
+const Backend kSdlBackend{sdl_open, sdl_close, sdl_sleep, sdl_pace, nullptr, sdl_key_wait};
 
 }  // namespace
 

@@ -30,4 +30,16 @@ bool real_window_size(SDL_Window* window, int& width, int& height);
 // as right Alt.
 bool right_alt_is_altgr(SDL_Window* window);
 
+// The display's thread sleeps between passes until there is something to do: an event from the
+// window system for SDL, or a pass the game asked for with wake_event_wait().
+// Starts that for the window; false where the window system's events can't be waited on here (the
+// thread then makes its passes on a timer).
+bool start_event_wait(SDL_Window* window);
+// Waits until the window system has events for SDL, wake_event_wait() was called since the last
+// wait, or timeout_ms have passed.
+void wait_for_events(int timeout_ms);
+// Ends the display thread's wait, or the next one if none is under way; from any thread.
+void wake_event_wait();
+void stop_event_wait();
+
 }  // namespace screen

@@ -42,4 +42,26 @@ bool real_window_size(SDL_Window*, int&, int&) { return false; }
 // a plain Alt (a US layout) types no text at all. So right Alt held with a text is always AltGr.
 bool right_alt_is_altgr(SDL_Window*) { return true; }
 
+// The window's messages come to the display's thread, which made it; the game sets an event.
+namespace {
+HANDLE wake_event = nullptr;
+}  // namespace
+
+bool start_event_wait(SDL_Window*) {
+    wake_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    return wake_event != nullptr;
+}
+
+void wait_for_events(int timeout_ms) {
+    // Messages already looked at but not yet taken count too (MWMO_INPUTAVAILABLE).
+    MsgWaitForMultipleObjectsEx(1, &wake_event, static_cast<DWORD>(timeout_ms), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+void wake_event_wait() { SetEvent(wake_event); }
+
+void stop_event_wait() {
+    if (wake_event) CloseHandle(wake_event);
+    wake_event = nullptr;
+}
+
 }  // namespace screen

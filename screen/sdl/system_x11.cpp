@@ -1,7 +1,11 @@
 // system_x11.cpp -- the SDL backend's questions on Linux, put to the kernel and the X server.
 #include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 #include "screen/sdl/system.h"
 #include "screen/sdl/x11_query.h"
@@ -19,6 +23,10 @@ bool x11_window(SDL_Window* window, Display*& display, unsigned long& id) {
     id = info.info.x11.window;
     return true;
 }
+
+// What the display's thread waits on: the X server's connection, and a counter the game writes to.
+Display* wait_display = nullptr;
+int wake_fd = -1;
 
 }  // namespace
 
@@ -63,6 +71,35 @@ bool right_alt_is_altgr(SDL_Window* window) {
     Display* display = nullptr;
     unsigned long id = 0;
     return right_alt_is_altgr(x11_window(window, display, id) ? display : nullptr);
+}
+
+bool start_event_wait(SDL_Window* window) {
+    unsigned long id = 0;
+    if (!x11_window(window, wait_display, id)) return false;
+    wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return wake_fd >= 0;
+}
+
+void wait_for_events(int timeout_ms) {
+    // Events that came in with a reply (the wait after each picture reads them) are off the socket
+    // already and would not wake the poll.
+    if (XEventsQueued(wait_display, QueuedAfterFlush) > 0) return;
+    pollfd fds[2] = {{ConnectionNumber(wait_display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    if (poll(fds, 2, timeout_ms) > 0 && (fds[1].revents & POLLIN)) {
+        uint64_t count = 0;
+        (void)!read(wake_fd, &count, sizeof count);
+    }
+}
+
+void wake_event_wait() {
+    const uint64_t one = 1;
+    (void)!write(wake_fd, &one, sizeof one);
+}
+
+void stop_event_wait() {
+    if (wake_fd >= 0) close(wake_fd);
+    wake_fd = -1;
+    wait_display = nullptr;
 }
 
 }  // namespace screen
