@@ -291,3 +291,48 @@ TEST(FaultsEndToEnd, WithoutADisplayAndWithInputClosedTheGameStopsReading) {
     EXPECT_EQ(code, 0);
     std::filesystem::remove_all(folder);
 }
+
+namespace {
+
+// How often the threads of a process have gone to sleep so far (their voluntary context switches);
+// -1 when it can't be read.
+long long sleeps_of(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    long long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::atoll(line.c_str() + 24);
+    }
+    return error ? -1 : total;
+}
+
+}  // namespace
+
+// A game at rest, the closing message waiting for its key, must not keep the machine busy: the
+// display has nothing to show, so its thread sleeps until an event or a change instead of making
+// a hundred empty passes a second. Left are the game's own looks at the key queue (20 a second);
+// the display's timer would add 100. The key is still taken at once.
+TEST(RestEndToEnd, AtTheClosingMessageTheGameHardlyWakes) {
+    if (under_wine()) GTEST_SKIP() << "Wine's own threads wake the process too";
+    xdriver::XServer x(800, 600, false);
+    RunningGame game(x);
+    start_level(game);
+    xdriver::key(x.display(), "Escape");
+    ASSERT_TRUE(reach_goodbye_after_quit(game));
+    long long before = -1, after = -1;
+    const bool resting = xdriver::wait_until(
+        [&] {
+            before = sleeps_of(game.process->pid());
+            std::this_thread::sleep_for(2s);  // a measuring window, not a wait for the game
+            after = sleeps_of(game.process->pid());
+            return before >= 0 && after - before < 2 * 50;
+        },
+        kPatience);
+    EXPECT_TRUE(resting) << "the game's threads slept " << (after - before) << " times in 2 s";
+    xdriver::key(x.display(), "space");
+    int code = -1;
+    ASSERT_TRUE(game.process->wait_exit(kPatience, code));
+    EXPECT_EQ(code, 0);
+}
