@@ -90,6 +90,19 @@ double game_cpu_seconds(pid_t game, pid_t server) {
     return xdriver::cpu_seconds(game) + (server > 0 ? xdriver::cpu_seconds(server) : 0.0);
 }
 
+// How often the threads of a process have gone to sleep so far (voluntary context switches): each
+// is a wakeup later, and on a virtual machine the wakeups are much of what a light program costs.
+long long sleeps_of(pid_t pid) {
+    long long total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::atoll(line.c_str() + 24);
+    }
+    return total;
+}
+
 // The colour of one screen pixel, read alone so that the reading costs the X server little.
 unsigned long pixel_at(xdriver::XServer& x, int px, int py) {
     XImage* image = XGetImage(x.display(), DefaultRootWindow(x.display()), px, py, 1, 1, AllPlanes, ZPixmap);
@@ -184,6 +197,7 @@ int main(int argc, char** argv) {
     const int first_step = steps_taken(x, p);
     const auto start = Clock::now();
     const double game_cpu0 = game_cpu_seconds(game.pid(), server), x_cpu0 = xdriver::cpu_seconds(x.server_pid());
+    const long long game_sleeps0 = sleeps_of(game.pid()), x_sleeps0 = sleeps_of(x.server_pid());
     auto reference = windows_loop && *windows_loop
                          ? std::async(std::launch::async, bare_sleeps_under_wine, std::string(windows_loop),
                                       std::string(folder), x.display_name())
@@ -194,25 +208,29 @@ int main(int argc, char** argv) {
     const int sleeps = reference.get();
     const double game_cpu = game_cpu_seconds(game.pid(), server) - game_cpu0,
                  x_cpu = xdriver::cpu_seconds(x.server_pid()) - x_cpu0;
+    const double game_sleeps = double(sleeps_of(game.pid()) - game_sleeps0) / seconds,
+                 x_sleeps = double(sleeps_of(x.server_pid()) - x_sleeps0) / seconds;
     if (first_step < 0 || last_step < 0)
         std::printf("running: the status line could not be read\n");
     std::printf("running: %.1f steps/s over %.2f s (steps %d to %d); a bare 10 ms sleep loop: %.1f/s\n",
                 (last_step - first_step) / seconds, seconds, first_step, last_step, sleeps / 5.0);
-    std::printf("running: CPU %.1f %% of a core (game %.1f %%, X server %.1f %%)\n", 100 * (game_cpu + x_cpu) / seconds,
-                100 * game_cpu / seconds, 100 * x_cpu / seconds);
+    std::printf("running: CPU %.1f %% of a core (game %.1f %%, X server %.1f %%); sleeps a second: game %.0f, X server %.0f\n",
+                100 * (game_cpu + x_cpu) / seconds, 100 * game_cpu / seconds, 100 * x_cpu / seconds, game_sleeps,
+                x_sleeps);
 
     // At rest: the line falls off, and the game waits at its restart prompt.
     xdriver::wait_until([&] { return read_text(shot(x), p, 7, 1, 5) == "LOSER"; }, 30s);
     xdriver::wait_until([&] { return read_text(shot(x), p, 8, 1, 3) == "Mit"; }, 30s);
     const auto rest = Clock::now();
     const double rest_cpu0 = game_cpu_seconds(game.pid(), server), rest_x0 = xdriver::cpu_seconds(x.server_pid());
+    const long long rest_sleeps0 = sleeps_of(game.pid());
     std::this_thread::sleep_until(rest + 5s);
     const double rest_seconds = std::chrono::duration<double>(Clock::now() - rest).count();
     const double rest_game = game_cpu_seconds(game.pid(), server) - rest_cpu0,
                  rest_x = xdriver::cpu_seconds(x.server_pid()) - rest_x0;
-    std::printf("at rest: CPU %.2f %% of a core (game %.2f %%, X server %.2f %%)\n",
-                100 * (rest_game + rest_x) / rest_seconds, 100 * rest_game / rest_seconds,
-                100 * rest_x / rest_seconds);
+    std::printf("at rest: CPU %.2f %% of a core (game %.2f %%, X server %.2f %%); the game sleeps %.0f times a second\n",
+                100 * (rest_game + rest_x) / rest_seconds, 100 * rest_game / rest_seconds, 100 * rest_x / rest_seconds,
+                double(sleeps_of(game.pid()) - rest_sleeps0) / rest_seconds);
     std::string cleanup = std::string("rm -rf ") + folder;
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }
