@@ -310,7 +310,9 @@ bool show_region(SDL_Surface* window_surface, SDL_Surface* drawn) {
             SDL_Rect from = region;
             if (SDL_BlitSurface(drawn, &from, window_surface, &to) != 0) return false;
         }
-    return SDL_UpdateWindowSurfaceRects(sdl.window, sdl.rects.data(), static_cast<int>(sdl.rects.size())) == 0;
+    const int count = static_cast<int>(sdl.rects.size());
+    return put_window_rects(sdl.window, window_surface, sdl.rects.data(), count) ||
+           SDL_UpdateWindowSurfaceRects(sdl.window, sdl.rects.data(), count) == 0;
 }
 
 // One presentation pass. False when the picture could not be shown; the next pass then shows
@@ -407,6 +409,7 @@ bool start_sdl() {
 }
 
 void stop_sdl() {
+    stop_window_rects();
     if (sdl.texture) SDL_DestroyTexture(sdl.texture);
     if (sdl.renderer) SDL_DestroyRenderer(sdl.renderer);
     SDL_FreeSurface(sdl.staging);

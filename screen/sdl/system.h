@@ -30,6 +30,13 @@ bool real_window_size(SDL_Window* window, int& width, int& height);
 // as right Alt.
 bool right_alt_is_altgr(SDL_Window* window);
 
+// Puts rectangles of the window surface on the display, where SDL's own update would wait for the
+// window system to finish every picture before the display's thread may go on (X11): here the
+// pixels are sent and the thread goes on. False where that can't be done, and SDL's update is used.
+bool put_window_rects(SDL_Window* window, SDL_Surface* surface, const SDL_Rect* rects, int count);
+// Lets go of what put_window_rects keeps, before the window goes.
+void stop_window_rects();
+
 // The display's thread sleeps between passes until there is something to do: an event from the
 // window system for SDL, or a pass the game asked for with wake_event_wait().
 // Starts that for the window; false where the window system's events can't be waited on here (the

@@ -64,4 +64,8 @@ void stop_event_wait() {
     wake_event = nullptr;
 }
 
+// SDL's own update is used on Windows.
+bool put_window_rects(SDL_Window*, SDL_Surface*, const SDL_Rect*, int) { return false; }
+void stop_window_rects() {}
+
 }  // namespace screen

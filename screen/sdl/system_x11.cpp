@@ -1,5 +1,6 @@
 // system_x11.cpp -- the SDL backend's questions on Linux, put to the kernel and the X server.
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
@@ -21,6 +22,57 @@ bool x11_window(SDL_Window* window, Display*& display, unsigned long& id) {
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
     display = info.info.x11.display;
     id = info.info.x11.window;
+    return true;
+}
+
+// The window surface as the X server's image, with what putting it needs; made again when SDL
+// makes the surface anew (a new size).
+struct SurfaceImage {
+    Display* display = nullptr;
+    unsigned long window = 0;
+    GC gc = nullptr;
+    XImage* image = nullptr;
+    const void* pixels = nullptr;
+    int width = 0, height = 0, pitch = 0;
+    bool unusable = false;  // the X server can't take the surface's pixels as they are
+};
+
+SurfaceImage surface_image;
+
+void release_image() {
+    if (surface_image.image) {
+        surface_image.image->data = nullptr;  // the pixels are SDL's
+        XDestroyImage(surface_image.image);
+    }
+    surface_image.image = nullptr;
+}
+
+bool image_of(SDL_Window* window, SDL_Surface* surface) {
+    SurfaceImage& s = surface_image;
+    if (s.image && s.pixels == surface->pixels && s.width == surface->w && s.height == surface->h &&
+        s.pitch == surface->pitch)
+        return true;
+    release_image();
+    if (!s.gc) {
+        if (!x11_window(window, s.display, s.window)) return false;
+        XGCValues values{};
+        values.graphics_exposures = False;
+        s.gc = XCreateGC(s.display, s.window, GCGraphicsExposures, &values);
+        if (!s.gc) return false;
+    }
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(s.display, s.window, &attributes)) return false;
+    s.image = XCreateImage(s.display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
+                           static_cast<char*>(surface->pixels), static_cast<unsigned>(surface->w),
+                           static_cast<unsigned>(surface->h), 32, surface->pitch);
+    // SDL made the surface for the window's visual; anything else is left to SDL.
+    if (!s.image || s.image->bits_per_pixel != surface->format->BitsPerPixel) {
+        release_image();
+        s.unusable = true;
+        return false;
+    }
+    s.image->byte_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFirst;
+    s.pixels = surface->pixels, s.width = surface->w, s.height = surface->h, s.pitch = surface->pitch;
     return true;
 }
 
@@ -100,6 +152,26 @@ void stop_event_wait() {
     if (wake_fd >= 0) close(wake_fd);
     wake_fd = -1;
     wait_display = nullptr;
+}
+
+// SDL's update on X11 waits for the X server after every picture (XSync): a second wakeup of the
+// display's thread for each of its passes, a hundred a second while the line runs. The pixels are
+// put from the window surface here instead, with the requests only sent on their way: the X
+// server takes them in order, and the next pass's requests follow these.
+bool put_window_rects(SDL_Window* window, SDL_Surface* surface, const SDL_Rect* rects, int count) {
+    if (surface_image.unusable || !image_of(window, surface)) return false;
+    for (int i = 0; i < count; ++i)
+        XPutImage(surface_image.display, surface_image.window, surface_image.gc, surface_image.image, rects[i].x,
+                  rects[i].y, rects[i].x, rects[i].y, static_cast<unsigned>(rects[i].w),
+                  static_cast<unsigned>(rects[i].h));
+    XFlush(surface_image.display);
+    return true;
+}
+
+void stop_window_rects() {
+    release_image();
+    if (surface_image.gc) XFreeGC(surface_image.display, surface_image.gc);
+    surface_image = SurfaceImage{};
 }
 
 }  // namespace screen

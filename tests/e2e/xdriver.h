@@ -102,7 +102,7 @@ void button(Display* dpy, int button, bool press);
 // Sends WM_DELETE_WINDOW, as a window manager does for the close box.
 void request_close(Display* dpy, Window w);
 
-// User and system time a process has used so far, in seconds, from /proc.
+// The time a process has spent on a CPU so far, all its threads, in seconds, from /proc.
 double cpu_seconds(pid_t pid);
 
 // A channel of `bits` bits widened to 8, the top value becoming 255 (21 of 5 bits gives 172).
