@@ -19,11 +19,13 @@ struct Press {
     char16_t character;
     uint16_t virtual_key;
     bool shift;
+    bool alt = false;
+    bool ctrl = false;
 };
 
 std::vector<uint16_t> keys_from(const std::vector<Press>& presses) {
     std::string bytes;
-    for (const Press& p : presses) append_console_key(bytes, p.character, p.virtual_key, p.shift);
+    for (const Press& p : presses) append_console_key(bytes, p.character, p.virtual_key, p.shift, p.alt, p.ctrl);
     TerminalKeys parser;
     std::vector<uint16_t> keys;
     parser.take(bytes, true, keys);
@@ -53,6 +55,10 @@ TEST(ConsoleKeysTest, EveryConsoleGivesTheGameTheSameKeys) {
         {"F10 gives nothing", {{0, 0x79, false}}, {}},
         {"Shift+Tab", {{u'\t', 0x09, true}}, {back_tab}},
         {"Tab", {{u'\t', 0x09, false}}, {9}},
+        {"Alt with a key, or with a sequence, gives nothing; AltGr's @ (Ctrl with Alt) is a key",
+         {{u'x', 0x58, false, true}, {0x1B, 0, false, true}, {u'[', 0, false, true}, {u'A', 0, false, true},
+          {u'@', 0x51, false, true, true}},
+         {'@'}},
         {"modifiers alone", {{0, 0x10, true}, {0, 0x11, false}, {0, 0x12, false}}, {}},
         {"half of a character beyond the first plane", {{0xD83D, 0, false}, {0xDE00, 0, false}, {u'x', 0x58, false}},
          {'x'}},

@@ -109,9 +109,11 @@ bool tty_read(int timeout_ms, std::string& bytes) {
         for (DWORD i = 0; i < count; ++i) {
             const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
             if (records[i].EventType != KEY_EVENT || !key.bKeyDown) continue;
+            const DWORD state = key.dwControlKeyState;
             for (WORD n = 0; n < std::max<WORD>(key.wRepeatCount, 1); ++n)
                 append_console_key(bytes, static_cast<char16_t>(key.uChar.UnicodeChar), key.wVirtualKeyCode,
-                                   (key.dwControlKeyState & SHIFT_PRESSED) != 0);
+                                   (state & SHIFT_PRESSED) != 0, (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0,
+                                   (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0);
         }
         if (bytes.size() > before || Clock::now() >= deadline) return true;
     }
