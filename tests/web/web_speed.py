@@ -12,7 +12,7 @@ page starting (the module compiled and tuned by the browser, the copy for offlin
 about a second of both cores on top of the title. Then on a page at rest, as the line is: loaded
 again, and once the noise has swept the screen twice.
 
-Usage: web_speed.py SITE_FOLDER [SECONDS] [ROUNDS]
+Usage: web_speed.py SITE_FOLDER [SECONDS] [ROUNDS]  (5 seconds, 3 rounds unless given)
 """
 import statistics
 import base64
@@ -147,7 +147,9 @@ def line_at_speed(page, profile, seconds):
 def main():
     web_test.SITE = os.path.abspath(sys.argv[1])
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 5
-    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    # A round's figures move by several points from one to the next on a busy 2-core machine: the
+    # title and the line are compared by their medians over a few rounds.
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     BrowserGame.setUpClass()
     try:
         d = BrowserGame.driver
