@@ -9,15 +9,15 @@ from /proc, also split by the kind of process (browser, renderer, gpu-process, .
 
 The title is measured twice. First just after the browser's first load of the page: that is the
 page starting (the module compiled and tuned by the browser, the copy for offline play stored),
-about a second of both cores on top of the title. Then on a page at rest, as the line is: loaded
+for a second or so up to both cores on top of the title. Then on a page at rest, as the line is: loaded
 again, and once the noise has swept the screen twice.
 
 Usage: web_speed.py SITE_FOLDER [SECONDS] [ROUNDS]  (5 seconds, 3 rounds unless given)
 """
-import statistics
 import base64
 import os
 import re
+import statistics
 import sys
 import time
 
