@@ -211,6 +211,35 @@ void take_events() {
     }
 }
 
+// Joins each run of rectangles whose bounding box is at most twice their own area into that box.
+// Every putImageData costs the page a call of its own, and the title's band of columns comes in
+// four or five pieces (where it crosses the texts, their cells' rows changed eight pixels wide). A
+// box takes in unchanged pixels too, which the canvas gets again as they are. Rectangles far
+// apart, such as the line's head and its status line, stay apart.
+void join_neighbours(std::vector<Rect>& rects) {
+    auto area = [](const Rect& r) { return static_cast<long>(r.w) * r.h; };
+    size_t kept = 0;
+    long parts = 0;  // the area of the rectangles in rects[kept]
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const Rect r = rects[i];
+        if (i > 0) {
+            Rect& box = rects[kept];
+            const int x0 = std::min(box.x, r.x), y0 = std::min(box.y, r.y);
+            const int x1 = std::max(box.x + box.w, r.x + r.w), y1 = std::max(box.y + box.h, r.y + r.h);
+            const Rect joined{x0, y0, x1 - x0, y1 - y0};
+            if (area(joined) <= 2 * (parts + area(r))) {
+                box = joined;
+                parts += area(r);
+                continue;
+            }
+            ++kept;
+        }
+        rects[kept] = r;
+        parts = area(r);
+    }
+    if (!rects.empty()) rects.resize(kept + 1);
+}
+
 // Puts the changed rows into the canvas, each run of them with one call. The rows are taken under
 // the lock as on the desktop; their colours are looked up after it.
 void present() {
@@ -220,6 +249,7 @@ void present() {
         take_changed_rows_locked(web.picture, false);
     }
     web.picture.draw(web.rgba, kWidth, web.rects);
+    join_neighbours(web.rects);
     // The browser copies and converts every pixel of the image it is handed, so it gets the
     // changed rectangle alone (the title's band of columns is a tenth of the rows' width).
     for (const Rect& r : web.rects) {

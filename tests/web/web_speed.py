@@ -2,15 +2,22 @@
 """web_speed.py -- how fast the line runs in the browser, and what it costs; a measure, not a test.
 
 The line runs level 1 in headless Chromium; its steps are counted by the level points in the
-status line, read off the canvas at both ends of the measure (they shrink by a hundredth a step). In the same page and over the same time a bare loop of
-10 ms timers counts its rounds: the most a loop that sleeps 10 ms a step could make. The browser's
-CPU time is that of all its processes, from /proc.
+status line, read off the canvas at both ends of the measure (they shrink by a hundredth a step).
+In the same page and over the same time a bare loop of 10 ms timers counts its rounds: the most a
+loop that sleeps 10 ms a step could make. The browser's CPU time is that of all its processes,
+from /proc, also split by the kind of process (browser, renderer, gpu-process, ...).
 
-Usage: web_speed.py SITE_FOLDER [SECONDS]
+The title is measured twice. First just after the browser's first load of the page: that is the
+page starting (the module compiled and tuned by the browser, the copy for offline play stored),
+for a second or so up to both cores on top of the title. Then on a page at rest, as the line is: loaded
+again, and once the noise has swept the screen twice.
+
+Usage: web_speed.py SITE_FOLDER [SECONDS] [ROUNDS]  (5 seconds, 3 rounds unless given)
 """
 import base64
 import os
 import re
+import statistics
 import sys
 import time
 
@@ -55,64 +62,124 @@ window.bareRounds = 0;
 
 
 def browser_cpu_seconds(profile):
-    """User and system time of every process of this browser (its command line names the profile)."""
-    total = 0
+    """User and system time of every process of this browser (its command line names the profile),
+    summed by the kind of process its --type= names; the browser's own process has none."""
+    seconds = {}
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open("/proc/%s/cmdline" % pid, "rb") as f:
-                if profile.encode() not in f.read():
-                    continue
+                command = f.read()
+            if profile.encode() not in command:
+                continue
             with open("/proc/%s/stat" % pid) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
-            total += int(fields[11]) + int(fields[12])
         except OSError:
             continue
-    return total / os.sysconf("SC_CLK_TCK")
+        # Chromium rewrites its command line as one string, arguments parted by spaces.
+        kinds = [a[7:].decode() for a in command.replace(b"\0", b" ").split() if a.startswith(b"--type=")]
+        kind = kinds[0] if kinds else "browser"
+        seconds[kind] = seconds.get(kind, 0) + (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return seconds
+
+
+def cpu_while(page, profile, seconds):
+    """The browser's CPU, in per cent of one core, over `seconds` of the page's clock, asking only
+    the clock meanwhile (a read of the canvas costs the page time of its own); in all, and by kind
+    of process."""
+    d = page.d
+    t0 = d.execute_script("return performance.now()")
+    cpu0, wall0 = browser_cpu_seconds(profile), time.monotonic()
+    page.wait_for(lambda: d.execute_script("return performance.now()") - t0 >= seconds * 1000, "the measure's time")
+    cpu1, wall1 = browser_cpu_seconds(profile), time.monotonic()
+    shares = {kind: 100 * (cpu1[kind] - cpu0.get(kind, 0)) / (wall1 - wall0) for kind in cpu1}
+    return sum(shares.values()), shares
+
+
+def shares_text(total, shares):
+    parts = ", ".join("%s %.0f" % (kind, share) for kind, share in sorted(shares.items()) if share >= 0.5)
+    return "%.0f %% of one core (%s)" % (total, parts)
+
+
+def title_colour(page):
+    """The colour of the title's first text, which changes with every sweep of the noise."""
+    data = page.pixels(29 * 8, 19 * 8, 16 * 8, 8)
+    colours = {tuple(data[i:i + 3]) for i in range(0, len(data), 4)} - {(0, 0, 0)}
+    return colours.pop() if len(colours) == 1 else None
+
+
+def title_at_rest(page):
+    """The title of a page loaded again, once its noise has swept the screen twice: the page's
+    start is over by then."""
+    page.open()
+    page.wait_text(20, 30, "Pexa presentiert")
+    colours = []
+
+    def swept():
+        colour = title_colour(page)
+        if colour and colour not in colours:
+            colours.append(colour)
+        return len(colours) == 3  # the first colour seen, and two after it
+
+    page.wait_for(swept, "the noise to sweep the screen twice")
+
+
+def line_at_speed(page, profile, seconds):
+    """Level 1 with a clear fall: the line's steps a second, the bare loop's rounds a second, and
+    the browser's CPU meanwhile; None when the attempt is unfit or ended during the measure."""
+    d = page.d
+    page.open()
+    page.start_level_1()
+    at = page.frame()
+    # A clear fall: no red near the column the line falls down, and no disc to end the level.
+    if any(at(x, y) == RED for x in range(396, 405) for y in range(56, HEIGHT)):
+        return None
+    if any(at(x, y) == YELLOW for x in range(370, 431) for y in range(56, HEIGHT)):
+        return None
+    d.execute_script(BARE_LOOP)
+    n0, t0, r0 = status(d)
+    cpu = cpu_while(page, profile, seconds)
+    n1, t1, r1 = status(d)
+    if page.text(7, 1, 5) in ("LOSER", "WINNE"):
+        return None  # the attempt ended during the measure
+    return (n1 - n0) / ((t1 - t0) / 1000), (r1 - r0) / ((t1 - t0) / 1000), cpu
 
 
 def main():
     web_test.SITE = os.path.abspath(sys.argv[1])
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 5
+    # A round's figures move by several points from one to the next on a busy 2-core machine: the
+    # title and the line are compared by their medians over a few rounds.
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     BrowserGame.setUpClass()
     try:
         d = BrowserGame.driver
+        profile = BrowserGame.profile
         page = Page(d, BrowserGame.url)
-        # The title: the browser's CPU while the noise sweeps, asking only the clock meanwhile.
         page.open()
         page.wait_text(20, 30, "Pexa presentiert")
-        t0 = d.execute_script("return performance.now()")
-        cpu0, wall0 = browser_cpu_seconds(BrowserGame.profile), time.monotonic()
-        page.wait_for(lambda: d.execute_script("return performance.now()") - t0 >= seconds * 1000,
-                      "the measure's time")
-        cpu1, wall1 = browser_cpu_seconds(BrowserGame.profile), time.monotonic()
-        print("browser CPU on the title: %.0f %% of one core" % (100 * (cpu1 - cpu0) / (wall1 - wall0)))
-        for attempt in range(20):
-            page.open()
-            page.start_level_1()
-            at = page.frame()
-            # A clear fall: no red near the column the line falls down, and no disc to end the level.
-            if any(at(x, y) == RED for x in range(396, 405) for y in range(56, HEIGHT)):
-                continue
-            if any(at(x, y) == YELLOW for x in range(370, 431) for y in range(56, HEIGHT)):
-                continue
-            d.execute_script(BARE_LOOP)
-            n0, t0, r0 = status(d)
-            cpu0, wall0 = browser_cpu_seconds(BrowserGame.profile), time.monotonic()
-            # Only the clock is asked meanwhile: a read of the canvas costs the page time of its own.
-            page.wait_for(lambda: d.execute_script("return performance.now()") - t0 >= seconds * 1000,
-                          "the measure's time")
-            n1, t1, r1 = status(d)
-            cpu1, wall1 = browser_cpu_seconds(BrowserGame.profile), time.monotonic()
-            if page.text(7, 1, 5) in ("LOSER", "WINNE"):
-                continue  # the attempt ended during the measure
-            steps = (n1 - n0) / ((t1 - t0) / 1000)
-            bare = (r1 - r0) / ((t1 - t0) / 1000)
+        print("browser CPU on the title just after the first load (the page starting): " +
+              shares_text(*cpu_while(page, profile, seconds)))
+        titles, lines, ratios = [], [], []
+        for _ in range(rounds):
+            title_at_rest(page)
+            title = cpu_while(page, profile, seconds)
+            print("browser CPU on the title, at rest: " + shares_text(*title))
+            for attempt in range(20):
+                measured = line_at_speed(page, profile, seconds)
+                if measured:
+                    break
+            else:
+                sys.exit("no level with a clear fall in 20 attempts")
+            steps, bare, line = measured
             print("line: %.1f steps/s; bare loop of 10 ms timers: %.1f rounds/s; ratio %.3f" %
                   (steps, bare, steps / bare))
-            print("browser CPU while the line runs: %.0f %% of one core" %
-                  (100 * (cpu1 - cpu0) / (wall1 - wall0)))
-            return
-        sys.exit("no level with a clear fall in 20 attempts")
+            print("browser CPU while the line runs: " + shares_text(*line))
+            titles.append(title[0])
+            lines.append(line[0])
+            ratios.append(steps / bare)
+        if rounds > 1:
+            print("medians of %d rounds: title at rest %.0f %%, line %.0f %% of one core; line's ratio %.3f" %
+                  (rounds, statistics.median(titles), statistics.median(lines), statistics.median(ratios)))
     finally:
         BrowserGame.tearDownClass()
 
