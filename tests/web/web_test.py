@@ -67,6 +67,38 @@ def read_cell(pixels):
 
 
 FONT = load_font()
+GLYPH = {ch: glyph for glyph, ch in FONT.items()}
+
+
+def cell_fits(pixels, char, colour):
+    """Whether one text cell, given its 64 pixels as RGB tuples, may show `char` in `colour`: each
+    pixel of that colour is one of the glyph's, each black one is not. A pixel of any other colour
+    was drawn over the text later (a red line, the disc) and may have hidden either."""
+    glyph = GLYPH[char]
+    for i, c in enumerate(pixels):
+        bit = glyph >> (63 - i) & 1
+        if (c == colour and not bit) or (c == (0, 0, 0) and bit):
+            return False
+    return True
+
+
+class ReadCell(unittest.TestCase):
+    """The screen reader itself, on cells made here."""
+
+    def test_a_header_cell_crossed_by_a_red_line_still_fits_its_character_and_no_other(self):
+        def cell(char, crossed):
+            pixels = [WHITE if GLYPH[char] >> (63 - i) & 1 else (0, 0, 0) for i in range(64)]
+            if crossed:  # a red line along the cell's fourth row, as a rail may run
+                pixels[24:32] = [RED] * 8
+            return pixels
+
+        for char in [" ", ":", "H", "0"]:
+            self.assertTrue(cell_fits(cell(char, True), char, WHITE), repr(char))
+            self.assertEqual(read_cell(cell(char, False)), char)
+        self.assertFalse(cell_fits(cell("H", True), "0", WHITE))
+        self.assertFalse(cell_fits(cell(" ", False), "H", WHITE))
+        # Read without knowing the text, a blank under a red line is no character at all.
+        self.assertEqual(read_cell(cell(" ", True)), "?")
 
 
 class Page:
@@ -92,19 +124,23 @@ class Page:
             x, y, w, h)
         return base64.b64decode(data)
 
-    def text(self, row, column=1, length=100):
-        """The characters of text row `row` (counted from 1) as the font shows them; '?' for a
-        cell that can't be read (see read_cell)."""
+    def cells(self, row, column=1, length=100):
+        """The text cells of row `row` (counted from 1) from `column` on, each as its 64 pixels."""
         data = self.pixels(0, (row - 1) * 8, WIDTH, 8)
-        out = []
+        cells = []
         for col in range(column - 1, min(column - 1 + length, 100)):
             cell = []
             for gy in range(8):
                 for gx in range(8):
                     i = (gy * WIDTH + col * 8 + gx) * 4
                     cell.append(tuple(data[i:i + 3]))
-            out.append(read_cell(cell))
-        return "".join(out)
+            cells.append(cell)
+        return cells
+
+    def text(self, row, column=1, length=100):
+        """The characters of text row `row` (counted from 1) as the font shows them; '?' for a
+        cell that can't be read (see read_cell)."""
+        return "".join(read_cell(cell) for cell in self.cells(row, column, length))
 
     def wait_for(self, condition, what, timeout=TIMEOUT):
         deadline = time.monotonic() + timeout
@@ -125,6 +161,21 @@ class Page:
 
         try:
             self.wait_for(shows, "%r at row %d, column %d" % (expected, row, column), timeout)
+        except AssertionError as e:
+            raise AssertionError("%s; last seen %r" % (e, seen[0] if seen else None)) from None
+
+    def wait_header(self, row, expected, timeout=TIMEOUT):
+        """Waits for a header line's white text, which the level's red lines and disc, drawn after
+        it, may cross: a cell fits where every pixel they left shows the expected character."""
+        seen = []
+
+        def shows():
+            cells = self.cells(row, 1, len(expected))
+            seen[:] = ["".join(read_cell(cell) for cell in cells)]
+            return all(cell_fits(cell, ch, WHITE) for cell, ch in zip(cells, expected))
+
+        try:
+            self.wait_for(shows, "header %r at row %d" % (expected, row), timeout)
         except AssertionError as e:
             raise AssertionError("%s; last seen %r" % (e, seen[0] if seen else None)) from None
 
@@ -309,8 +360,8 @@ class BrowserGame(SiteBrowser):
         p.wait_text(35, 48, "Level : 1")
         p.press(Keys.ENTER)
         p.wait_text(6, 1, " level: 1")
-        p.wait_text(2, 1, " Highscore:  ")
-        p.wait_text(3, 1, " Deine Punkte: 0")
+        p.wait_header(2, " Highscore:  ")
+        p.wait_header(3, " Deine Punkte: 0")
         # The line falls: its trail grows below the status lines, step by step.
         before = p.white_below(64)
         p.wait_for(lambda: p.white_below(64) > before + 30, "the line's trail to grow by 30 pixels")
@@ -412,7 +463,7 @@ class BrowserGame(SiteBrowser):
         self.driver.refresh()
         p.canvas = self.driver.find_element("id", "view")
         p.start_level_1()
-        p.wait_text(2, 1, " Highscore:   " + score)
+        p.wait_header(2, " Highscore:   " + score)
 
 
 def main():
