@@ -59,14 +59,11 @@ void set_frame_rate(int hz) {
     g_frame_ns.store(frame, std::memory_order_relaxed);
 }
 
-PaceClock::duration frame_interval() {
-    return std::chrono::nanoseconds(g_frame_ns.load(std::memory_order_relaxed));
-}
-
 void pace_by_clock(int ms) {
     static PaceClock::time_point aim;  // the game thread's alone; the first round is late, and starts from now
     const PaceClock::time_point now = PaceClock::now();
-    const PaceClock::time_point wake = pace_round(aim, std::chrono::milliseconds(ms), frame_interval(), now);
+    const std::chrono::nanoseconds frame(g_frame_ns.load(std::memory_order_relaxed));
+    const PaceClock::time_point wake = pace_round(aim, std::chrono::milliseconds(ms), frame, now);
     if (wake > now) std::this_thread::sleep_until(wake);
 }
 

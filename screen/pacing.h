@@ -34,8 +34,6 @@ void sleep_by_clock(int ms);
 void pace_by_clock(int ms);
 // The display's refresh, where the backend knows it: paced loops wake once per refresh.
 void set_frame_rate(int hz);
-// A refresh of the display as set_frame_rate left it (kDefaultFrame until then).
-PaceClock::duration frame_interval();
 // One round of wait_key on the real clock: 50 ms, short enough that a key ends the wait at once.
 void key_wait_by_clock();
 

@@ -1,10 +1,9 @@
 // display.cpp -- the display's thread on SDL2: the window, the presentation and the events.
 //
-// This thread alone calls SDL. Once a refresh of the display it takes the rows the game changed,
-// turns them into the window surface's pixels and shows just those; between passes it queues keys
-// and keeps the mouse state. While the game changes nothing it rests until a change or an event.
-// The window surface path is used rather than a renderer: without a GPU a renderer means software
-// OpenGL at about 2 ms a pass, the surface path a small fraction of that.
+// This thread alone calls SDL. About every 10 ms it takes the rows the game changed, turns them
+// into the window surface's pixels and shows just those rows; between passes it queues keys and
+// keeps the mouse state. While the game changes nothing it rests until a change or an event. The window surface path is used rather than a renderer: without a GPU
+// a renderer means software OpenGL at about 2 ms a pass, the surface path a small fraction of that.
 // A window surface of 32 bits with 8-bit channels takes the picture straight in. Any other depth
 // (16 bits on some VNC and remote desktops) gets the picture in 32 bits first and the changed rows
 // converted into its own format; a video driver that gives a window no surface at all gets a
@@ -35,11 +34,8 @@ namespace screen {
 namespace {
 
 using Clock = PaceClock;
-// A pass a refresh: the display shows no more, and each pass is a wakeup of this thread and one of
-// the X server's. Never more often than the line's step, the game's quickest change besides the
-// title's noise, should a display refresh faster than that.
-constexpr auto kShortestPass = std::chrono::milliseconds(10);
-// After this many passes with nothing to show (a sixth of a second) the display's thread rests.
+constexpr auto kPassInterval = std::chrono::milliseconds(10);
+// After this many passes with nothing to show (a tenth of a second) the display's thread rests.
 constexpr int kQuietPassesToRest = 10;
 // A resting display still looks at the window system this often (ms), for SDL's own upkeep and
 // should a wakeup ever be missed.
@@ -447,8 +443,8 @@ void display_thread() {
         const bool quiet = present() && sdl.drawn_rects.empty();
         quiet_passes = quiet ? quiet_passes + 1 : 0;
         // A game at rest (a prompt waiting for a key) changes nothing: then this thread sleeps
-        // until the game changes the picture and pauses, or an event comes, rather than waking at
-        // every refresh for nothing. A running game keeps the passes on their timer.
+        // until the game changes the picture and pauses, or an event comes, rather than waking a
+        // hundred times a second for nothing. A running game keeps the passes on their timer.
         if (event_wait && quiet_passes >= kQuietPassesToRest) {
             bool rest = false;
             {
@@ -459,8 +455,8 @@ void display_thread() {
             std::lock_guard guard(g_screen.lock);
             sdl.resting = false;
         }
-        // Still no more than a pass a refresh, however fast events come.
-        aim_next_round(next_pass, std::max<Clock::duration>(frame_interval(), kShortestPass), Clock::now());
+        // Still no more than a pass every 10 ms, however fast events come.
+        aim_next_round(next_pass, kPassInterval, Clock::now());
         std::this_thread::sleep_until(next_pass);
     }
     if (event_wait) stop_event_wait();

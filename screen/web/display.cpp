@@ -5,8 +5,7 @@
 // paced loop once a frame, hands the browser control (emscripten_sleep, which ASYNCIFY turns into a
 // return to the event loop and back) and takes the events that arrived meanwhile into the screen
 // record, by the same rules as on the desktop. The rows the game changed go into the canvas at
-// most every 10 ms, the line's step, and before any longer sleep; the browser shows the canvas at
-// its own next frame.
+// most every 10 ms, as the desktop's display shows them, and before any longer sleep.
 // The page (web/index.html) provides the canvas and shows it scaled to the screen (web/scale.js).
 #include <dirent.h>
 #include <emscripten.h>
@@ -190,7 +189,7 @@ struct WebDisplay {
 
 WebDisplay web;
 
-constexpr double kPassInterval = 10;    // ms between presentations: the line's step
+constexpr double kPassInterval = 10;    // ms between presentations, as on the desktop
 constexpr double kStoreInterval = 100;  // ms between looks at the high-score file's folder
 
 void take_events() {
