@@ -184,19 +184,7 @@ TEST(FaultsEndToEnd, WithoutADisplayTheGameRunsInTheTerminal) {
     const std::string folder = new_temp_folder();
     {
         TerminalGame game(folder);
-        ASSERT_TRUE(game.wait_for("Pexa presentiert"));
-        ASSERT_TRUE(game.wait_for("Level : 1"));
-        game.type("+");
-        EXPECT_TRUE(game.wait_for("Level : 2"));
-        game.type("\r");
-        EXPECT_TRUE(game.wait_for(" level: 2"));
-        game.type("\x1b");
-        EXPECT_TRUE(game.wait_for("Das Programm wird jetzt"));
-        game.type(" ");
-        int code = -1;
-        ASSERT_TRUE(game.wait_exit(code));
-        EXPECT_EQ(code, 0);
-        EXPECT_TRUE(game.terminal_restored());
+        play_level_2_and_quit(game);
     }
     std::filesystem::remove_all(folder);
 }

@@ -92,3 +92,22 @@ private:
     std::string output_;
     size_t seen_ = 0;
 };
+
+// A player's whole game in the terminal: the title, "+" to level 2, Enter, Escape in the level,
+// and a key at the closing message, which ends the program with exit code 0 and gives the
+// terminal back as it was.
+inline void play_level_2_and_quit(TerminalGame& game) {
+    ASSERT_TRUE(game.wait_for("Pexa presentiert"));
+    ASSERT_TRUE(game.wait_for("Level : 1"));
+    game.type("+");
+    EXPECT_TRUE(game.wait_for("Level : 2"));
+    game.type("\r");
+    EXPECT_TRUE(game.wait_for(" level: 2"));
+    game.type("\x1b");
+    EXPECT_TRUE(game.wait_for("Das Programm wird jetzt"));
+    game.type(" ");
+    int code = -1;
+    ASSERT_TRUE(game.wait_exit(code));
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(game.terminal_restored());
+}
