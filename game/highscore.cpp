@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "game/score_file.h"
 
@@ -121,6 +122,22 @@ std::string save_message(int32_t score, const SaveReport& report, const std::str
                reason(as_failure(report));
     }
     return "morvaltrek: Highscore " + std::to_string(score) + " nicht gespeichert in " + file + ": " + reason(report);
+}
+
+// Only a higher score replaces a record that is there, however it reads; with no file there is no
+// record, and any score is the first. The file is read under the save's lock, as another game may
+// have raised the record since this one loaded it.
+SaveReport save_score_file(int32_t score) {
+    int32_t stored = 0;
+    SaveReport report = update_score_file([&](const std::string* bytes) -> std::optional<std::string> {
+        if (bytes) {
+            stored = parse_high_score(*bytes);
+            if (score <= stored) return std::nullopt;
+        }
+        return std::to_string(score) + "\r\n";
+    });
+    if (report.result == SaveResult::not_higher) report.stored = stored;
+    return report;
 }
 
 void save_high_score(int32_t score) {

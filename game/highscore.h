@@ -15,6 +15,8 @@ int32_t load_high_score();
 // first line is whole at every moment, the old one or the new. A save that writes nothing says
 // why in one line on standard error; the screen shows nothing of it.
 void save_high_score(int32_t score);
+// The save of save_high_score, without the line on standard error: what happened, for the tests.
+SaveReport save_score_file(int32_t score);
 // Finishes a save; harmless when there is nothing left to finish.
 void close_high_score_file();
 

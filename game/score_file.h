@@ -1,14 +1,17 @@
-// score_file.h -- the file system's part of the high score: read the file's start, save a line.
+// score_file.h -- the file system's part of the high score: read the file's start, and one locked
+// read-modify-write of it.
 //
-// The game's rules (the first field, only a higher score is saved) live in highscore.cpp. What
-// this header declares is the system's work, done once per platform in a file of its own
-// (score_file_posix.cpp): find the file, lock it against other games, write it so that a crash
-// leaves a whole line, and refuse what another user may have planted under its name.
+// The game's rules (the first field, only a higher score is saved, the line's form) live in
+// highscore.cpp alone. What this header declares is the system's work, done once per platform in
+// a file of its own (score_file_posix.cpp, score_file_windows.cpp, score_file_web.cpp): find the
+// file, lock it against other games, hand its bytes to the rule, write the line the rule gives so
+// that a crash leaves a whole line, and refuse what another user may have planted under its name.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace game {
@@ -16,7 +19,7 @@ namespace game {
 // How a save ended. Every result but `saved` left the file as it was.
 enum class SaveResult {
     saved,         // the new line is in the file and on the disk
-    not_higher,    // the file holds this score or a higher one already (another game saved it)
+    not_higher,    // the rule wrote nothing: the file holds this score or a higher one already
     no_new_file,   // there is no file, and the folder takes no new one
     not_writable,  // the player may not write the file, or it grants writing to no one
     not_regular,   // the name belongs to a directory, a pipe, a device
@@ -28,6 +31,7 @@ enum class SaveResult {
 // The steps of a save where the system can fail, and where a test can stop a save.
 enum class SaveStep {
     none,
+    walked,          // the name is followed to the file (or to where it is to be made), not yet opened
     wait_for_lock,   // another game holds the lock (only a test's stop, never a failure)
     locked,          // the locks are held and the stored score is about to be read
     anonymous_temp,  // the new file made without a name (a test's failure here means: can't)
@@ -46,7 +50,7 @@ struct SaveReport {
     SaveResult result = SaveResult::saved;
     SaveStep step = SaveStep::none;  // where it failed; with `saved`, a late step that failed
     int error = 0;                   // the system's error number, when there is one
-    int32_t stored = 0;              // with not_higher: the score in the file
+    int32_t stored = 0;              // with not_higher: the score in the file (the rule's to fill in)
     std::string name;                // the file's name in the working folder
 };
 
@@ -58,9 +62,14 @@ constexpr size_t kScoreFileStart = 4096;
 // file, when the name is anything but a regular file, or a link that is not followed.
 std::string read_score_file();
 
-// Saves the score's line when it beats the one stored, under the lock every game takes. The line
-// is on the disk when this returns.
-SaveReport save_score_file(int32_t score);
+// The rule of a save: given the file's first bytes (kScoreFileStart at most; nullptr when there
+// is no file yet), the whole new content of the file, or nothing to leave it as it is.
+using ScoreRule = std::function<std::optional<std::string>(const std::string* stored)>;
+
+// Reads the file under the lock every game takes, asks the rule, and writes what it gives in the
+// file's place; `not_higher` when it gave nothing. The new content is on the disk when this
+// returns.
+SaveReport update_score_file(const ScoreRule& rule);
 
 // Lets go of the file a save kept open.
 void close_score_file();

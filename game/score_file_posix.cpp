@@ -25,13 +25,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "game/highscore.h"
 #include "game/score_file.h"
 
 namespace game {
@@ -508,9 +508,8 @@ std::string read_score_file() {
     return {};
 }
 
-SaveReport save_score_file(int32_t score) {
+SaveReport update_score_file(const ScoreRule& rule) {
     close_score_file();
-    const std::string line = std::to_string(score) + "\r\n";
     // The working folder, held open; where the player may not list it, it is reached as the
     // working folder all the same, but can't be locked.
     Fd work_fd(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -529,14 +528,10 @@ SaveReport save_score_file(int32_t score) {
         if (!still_there(work, f)) continue;
         at_step(SaveStep::locked);
 
-        // A record that is there, however it reads, is beaten only by a higher score. With no file
-        // there is no record, and any score is the first.
-        const int32_t stored = f.file.ok() ? parse_high_score(read_start(f.file.get(), kScoreFileStart)) : 0;
-        if (f.file.ok() && score <= stored) {
-            SaveReport lower = refused(SaveResult::not_higher);
-            lower.stored = stored;
-            return named(lower, name);
-        }
+        const std::string stored = f.file.ok() ? read_start(f.file.get(), kScoreFileStart) : std::string();
+        const std::optional<std::string> content = rule(f.file.ok() ? &stored : nullptr);
+        if (!content) return named(refused(SaveResult::not_higher), name);
+        const std::string& line = *content;
 
         SaveReport outcome;
         if (!f.file.ok()) {

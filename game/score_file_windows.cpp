@@ -11,9 +11,9 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <optional>
 #include <string>
 
-#include "game/highscore.h"
 #include "game/score_file.h"
 
 namespace game {
@@ -241,10 +241,10 @@ std::string read_score_file() {
 namespace {
 
 // The save itself, under the lock, of the file under `name`.
-SaveReport save_as(int32_t score, const std::wstring& name) {
-    const std::string line = std::to_string(score) + "\r\n";
+SaveReport save_as(const ScoreRule& rule, const std::wstring& name) {
     const DWORD attributes = GetFileAttributesW(name.c_str());
     const bool old_file = attributes != INVALID_FILE_ATTRIBUTES;
+    std::optional<std::string> line;
     if (old_file) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) return report(SaveResult::not_regular);
         if (attributes & FILE_ATTRIBUTE_READONLY) return report(SaveResult::not_writable);
@@ -256,17 +256,15 @@ SaveReport save_as(int32_t score, const std::wstring& name) {
             return report(SaveResult::failed, SaveStep::none, int(error));
         }
         if (!is_plain_file(file.get())) return report(SaveResult::not_regular);
-        // The record that is there now, which another game may have raised since this one loaded it.
-        const int32_t stored = parse_high_score(read_start(file.get()));
-        if (score <= stored) {
-            SaveReport lower = report(SaveResult::not_higher);
-            lower.stored = stored;
-            return lower;
-        }
+        const std::string stored = read_start(file.get());
+        line = rule(&stored);
+    } else {
+        line = rule(nullptr);
     }
+    if (!line) return report(SaveResult::not_higher);
 
     const std::wstring temp = kTempPrefix + std::to_wstring(GetCurrentProcessId());
-    SaveReport outcome = write_new_file(temp, line);
+    SaveReport outcome = write_new_file(temp, *line);
     bool keep_new_file = false;
     if (outcome.result == SaveResult::saved)
         outcome = put_in_place(full_path(temp), full_path(name), old_file, keep_new_file);
@@ -279,13 +277,13 @@ SaveReport save_as(int32_t score, const std::wstring& name) {
 
 }  // namespace
 
-SaveReport save_score_file(int32_t score) {
+SaveReport update_score_file(const ScoreRule& rule) {
     SaveLock lock;
     if (lock.busy()) return report(SaveResult::busy);
     at_step(SaveStep::locked);
     clear_killed_saves();
     const std::wstring name = name_as_it_stands();
-    SaveReport outcome = save_as(score, name);
+    SaveReport outcome = save_as(rule, name);
     outcome.name = narrow(name);  // every report names the file as it stands
     return outcome;
 }
