@@ -1,17 +1,16 @@
 // score_file_posix.cpp -- the high-score file on Linux and the other POSIX systems.
 //
 // The working folder may be shared: by the players of one group, or a sticky folder like /tmp,
-// where another user can plant a link, a pipe or a device under the file's name. So nothing here
-// follows a link by itself or trusts two lookups of one name: the kernel follows links, by its own
-// rules, when the file is opened; the save then works on what it opened (the file's descriptor,
-// and one of the folder it lies in, checked by device and inode), and what it creates it never
-// creates through a link (O_EXCL, O_NOFOLLOW).
+// where another user can plant a link, a pipe or a device under the file's name, or swap names
+// while a save runs. So the name is followed one step at a time on descriptors, never by the
+// kernel from a string: each link is checked where it lies before it is read and followed, and
+// the file that is read and written is the one the walk ended on, in the folder it ended in. What
+// the save creates it never creates through a link.
 //
 // A save writes a new file beside the old one and renames it over it, so a crash leaves the old
-// line or the new one. Where a new file can't keep what the old one had (its owner, a second name)
-// or the folder takes no new file, the old file is written in place instead; its first line is
-// whole at every moment then as well. Every game locks the folder and the file for its save and
-// reads the stored score under those locks, so two games saving at once leave the higher score.
+// line or the new one. Where a new file can't keep what the old one had (its owner, an attribute,
+// a second name) or the folder takes no new file, the old file is written in place instead; its
+// first line is whole at every moment then as well.
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -20,14 +19,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
+#include <climits>
 #include <cstring>
 #include <optional>
-#include <random>
-#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -40,10 +36,21 @@ namespace {
 
 constexpr const char* kName = "highscore";
 constexpr off_t kLongestLine = 13;  // "-2147483648\r\n"
+constexpr int kMostLinks = 40;      // as many as the kernel follows in one name
 constexpr const char* kAccessList = "system.posix_acl_access";
-// Another game holds the locks for the milliseconds of its save; one that holds them for longer
-// hangs, and the save gives up rather than hang the game with it.
-constexpr auto kLockPatience = std::chrono::seconds(5);
+
+// Games take a write lock on the record for the milliseconds of their save, so that two games
+// saving at once leave the higher score. Anyone who may read a file can lock it too, so a lock is
+// a lever for other users, and every wait on one is bounded. A write lock needs the file open for
+// writing: only a game, or someone who may write the record anyway, can hold one, and a save waits
+// for it at most this long in all before it gives up. A read lock may be anyone's, and no game
+// takes one: the save goes on at once without its lock, and its rename still keeps the file whole.
+constexpr auto kWriterPatience = std::chrono::seconds(1);
+#ifdef F_OFD_SETLK
+constexpr int kSetLock = F_OFD_SETLK, kGetLock = F_OFD_GETLK;  // locks of the open file, not the process
+#else
+constexpr int kSetLock = F_SETLK, kGetLock = F_GETLK;
+#endif
 
 SaveHook g_hook;
 
@@ -65,7 +72,6 @@ public:
     ~Fd() { reset(); }
     int get() const { return fd_; }
     bool ok() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
     void reset(int fd = -1) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = fd;
@@ -90,27 +96,22 @@ SaveReport failed(SaveStep step, int error) { return report(SaveResult::failed, 
 // Saved, but a step after the new line was written failed: told, though the save stands.
 SaveReport saved_but(SaveStep step, int error) { return report(SaveResult::saved, step, error); }
 
-SaveReport named(SaveReport r, const std::string& name) {
-    r.name = name;
-    return r;
-}
-
-// The file's own name when one matching "highscore" in any letter case is in the folder, the
-// exact spelling first; "highscore" when there is none.
-std::string file_name(int folder) {
-    std::string found;
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) return kName;
-    DIR* dir = ::fdopendir(listing);
+// The file's name in the working folder: "highscore" when that is there, else the first other
+// spelling of it in byte order ("HIGHSCORE" before "Highscore"), else "highscore". Reads and saves
+// take the same one.
+std::string file_name(int work) {
+    struct stat entry {};
+    if (::fstatat(work, kName, &entry, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return kName;
+    const int listing = ::openat(work, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
     if (!dir) {
-        ::close(listing);
+        if (listing >= 0) ::close(listing);
         return kName;
     }
-    while (const dirent* entry = ::readdir(dir)) {
-        if (::strcasecmp(entry->d_name, kName) != 0) continue;
-        found = entry->d_name;
-        if (found == kName) break;
-    }
+    std::string found;
+    while (const dirent* e = ::readdir(dir))
+        if (::strcasecmp(e->d_name, kName) == 0 && (found.empty() || std::strcmp(e->d_name, found.c_str()) < 0))
+            found = e->d_name;
     ::closedir(dir);
     return found.empty() ? kName : found;
 }
@@ -118,7 +119,8 @@ std::string file_name(int folder) {
 // A folder that users other than its owner may change: a sticky one, or one their group or
 // everybody may write. A link there is followed only when the player or the folder's owner owns
 // it, which is the kernel's own rule for sticky world-writable folders (fs.protected_symlinks),
-// applied here whether the machine has it switched on or not, and to shared folders of a group.
+// applied here at every step of the way whether the machine has it switched on or not, and to
+// shared folders of a group.
 bool shared(const struct stat& folder) { return folder.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH); }
 
 bool may_follow(const struct stat& folder, const struct stat& link) {
@@ -126,127 +128,92 @@ bool may_follow(const struct stat& folder, const struct stat& link) {
 }
 
 // A second name of a file is a link too, and who made it can't be told. Where the kernel lets
-// anyone link anyone's file (fs.protected_hardlinks off), another user could name the player's
-// own file "highscore" in a shared folder; so there such a file is written only when it belongs
+// anyone link anyone's file (fs.protected_hardlinks off), another user could give the player's
+// own file a second name in a shared folder; so there such a file is written only when it belongs
 // to the folder's owner.
 bool may_write_second_name(const struct stat& folder, const struct stat& file) {
     return file.st_nlink <= 1 || !shared(folder) || file.st_uid == folder.st_uid;
 }
 
-// The high-score file as one save or load found it.
-struct Found {
-    std::string name;      // its name in the working folder
-    Fd file;               // the file, open; not open when there is none yet
-    struct stat info {};   // the file's, when open
-    int folder = AT_FDCWD;      // the folder it lies in (or is to be made in)
-    bool folder_known = false;  // ... and that is known for sure
-    Fd other_folder;            // holds that folder open when it isn't the working one
-    std::string base;      // the file's name in that folder
-    SaveReport why;        // with Lookup::refused: why the file can't be had
+// Where the high-score name leads.
+struct Walk {
+    Fd folder;                // the folder the file lies in, or is to be made in (O_PATH)
+    struct stat folder_info {};
+    std::string base;         // the file's name there
+    Fd path;                  // the file itself (O_PATH); not open when there is none yet
+    struct stat info {};      // the file's, when there is one
 };
 
-enum class Lookup { found, missing, changed, refused };
-
-Lookup refuse(Found& f, const SaveReport& why) {
-    f.why = why;
-    return Lookup::refused;
+// A link's text, read from the link's own descriptor.
+std::optional<std::string> link_text(int link, const struct stat& info) {
+    std::string text(size_t(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
+    const ssize_t n = ::readlinkat(link, "", text.data(), text.size());
+    if (n <= 0 || size_t(n) == text.size()) return std::nullopt;  // none, or it grew meanwhile
+    text.resize(size_t(n));
+    return text;
 }
 
-// Where the file lies when its name in the working folder is the file itself.
-Lookup in_working_folder(int work, Found& f, Lookup lookup) {
-    f.folder = work;
-    f.folder_known = true;
-    f.base = f.name;
-    return lookup;
-}
-
-// The folder a link's target lies in, and the target's name there, when the link leads there
-// in one step: opened by the kernel from the working folder, and checked by device and inode to
-// hold the opened file (or, for a link to a file not made yet, no entry of the name at all). A
-// link to a link leaves the folder unknown, and the file is then written only in place.
-void find_folder_of_link(int work, Found& f) {
-    char target[4096];
-    const ssize_t n = ::readlinkat(work, f.name.c_str(), target, sizeof target);
-    if (n <= 0 || n == ssize_t{sizeof target}) return;
-    const std::string_view text(target, size_t(n));
-    const size_t slash = text.rfind('/');
-    const std::string dir = slash == std::string_view::npos ? "." : slash == 0 ? "/" : std::string(text.substr(0, slash));
-    std::string base(slash == std::string_view::npos ? text : text.substr(slash + 1));
-    if (base.empty() || base == "." || base == "..") return;
-    Fd folder(::openat(work, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.ok()) return;
-    struct stat entry {};
-    const bool there = ::fstatat(folder.get(), base.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
-    if (f.file.ok() ? !(there && same_file(entry, f.info)) : (there || errno != ENOENT)) return;
-    f.other_folder = std::move(folder);
-    f.folder = f.other_folder.get();
-    f.folder_known = true;
-    f.base = std::move(base);
-}
-
-// Opens the high-score file of the working folder `work`, for reading (O_RDONLY) or for a save
-// (O_RDWR). Only a regular file is opened, so a pipe or a device never blocks or answers.
-Lookup find_score_file(int work, int mode, Found& f) {
-    const bool saving = mode != O_RDONLY;
-    f.name = file_name(work);
-    struct stat entry {};
-    if (::fstatat(work, f.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) return refuse(f, failed(SaveStep::none, errno));
-        return in_working_folder(work, f, Lookup::missing);
-    }
-    int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    const bool link = S_ISLNK(entry.st_mode);
-    if (link) {
-        struct stat folder {}, through {};
-        if (::fstatat(work, ".", &folder, 0) != 0 || !may_follow(folder, entry))
-            return refuse(f, refused(SaveResult::link_refused));
-        if (::fstatat(work, f.name.c_str(), &through, 0) == 0 && !S_ISREG(through.st_mode))
-            return refuse(f, refused(SaveResult::not_regular));
-    } else {
-        if (!S_ISREG(entry.st_mode)) return refuse(f, refused(SaveResult::not_regular));
-        flags |= O_NOFOLLOW;
-    }
-    f.file.reset(::openat(work, f.name.c_str(), flags | mode));
-    // A file the player may write but not read is still saved; its stored score reads as 0.
-    if (!f.file.ok() && saving && errno == EACCES) f.file.reset(::openat(work, f.name.c_str(), flags | O_WRONLY));
-    if (!f.file.ok()) {
-        if (errno == ELOOP && !link) return Lookup::changed;  // a link put in its place meanwhile
-        if (errno == ENOENT && link) {                        // a link to a file not made yet
-            if (!saving) return Lookup::missing;
-            find_folder_of_link(work, f);
-            struct stat again {};
-            if (::fstatat(work, f.name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(again, entry))
-                return Lookup::changed;
-            // A link to a link to nothing: where the file would be made is not known for sure.
-            if (!f.folder_known) return refuse(f, refused(SaveResult::no_new_file));
-            return Lookup::missing;
+// Follows `name` from the folder `start` one step at a time, each step opened (O_PATH, never
+// following a link) from the descriptor of the folder before it, each link checked by the rule
+// above and read from its own descriptor. Ends on the file, or on the folder and name where it is
+// to be made; else says why not.
+std::optional<SaveReport> walk(int start, const std::string& name, Walk& w) {
+    Fd folder(::openat(start, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.ok()) return failed(SaveStep::none, errno);
+    std::vector<std::string> ahead{name};  // the steps still to go, the next one last
+    for (int links = 0; !ahead.empty();) {
+        const std::string step = std::move(ahead.back());
+        ahead.pop_back();
+        if (step.empty() || step == ".") continue;
+        Fd next(::openat(folder.get(), step.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (!next.ok() && errno == ENOENT && ahead.empty()) {
+            w.base = step;  // the file isn't there yet: this is where it is made
+        } else if (!next.ok() || ::fstat(next.get(), &info) != 0) {
+            return errno == ENOENT ? refused(SaveResult::no_new_file) : failed(SaveStep::none, errno);
+        } else if (S_ISLNK(info.st_mode)) {
+            struct stat here {};
+            if (::fstat(folder.get(), &here) != 0 || !may_follow(here, info)) return refused(SaveResult::link_refused);
+            const std::optional<std::string> text = link_text(next.get(), info);
+            if (!text) return failed(SaveStep::none, ENOENT);
+            if (++links > kMostLinks) return failed(SaveStep::none, ELOOP);
+            if (text->front() == '/') folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            for (size_t end = text->size(), slash; end != std::string::npos && end > 0; end = slash) {
+                slash = text->rfind('/', end - 1);
+                const size_t from = slash == std::string::npos ? 0 : slash + 1;
+                ahead.push_back(text->substr(from, end - from));
+            }
+            continue;
+        } else if (!ahead.empty()) {
+            if (!S_ISDIR(info.st_mode)) return failed(SaveStep::none, ENOTDIR);
+            folder = std::move(next);
+            continue;
+        } else {
+            w.base = step;
+            w.path = std::move(next);
+            w.info = info;
         }
-        if (errno == ENOENT) return Lookup::changed;
-        if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)
-            return refuse(f, refused(SaveResult::not_writable));
-        return refuse(f, failed(SaveStep::none, errno));
+        if (::fstat(folder.get(), &w.folder_info) != 0) return failed(SaveStep::none, errno);
+        w.folder = std::move(folder);
+        return std::nullopt;
     }
-    if (::fstat(f.file.get(), &f.info) != 0) return refuse(f, failed(SaveStep::none, errno));
-    if (!S_ISREG(f.info.st_mode)) return refuse(f, refused(SaveResult::not_regular));
-    if (link) {
-        // The link must still be the one checked, and lead to the file opened: else another user
-        // swapped it in between, and the lookup starts again.
-        struct stat again {}, through {};
-        if (::fstatat(work, f.name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(again, entry) ||
-            again.st_uid != entry.st_uid || ::fstatat(work, f.name.c_str(), &through, 0) != 0 ||
-            !same_file(through, f.info))
-            return Lookup::changed;
-        if (saving) find_folder_of_link(work, f);
-    } else {
-        in_working_folder(work, f, Lookup::found);
+    return refused(SaveResult::not_regular);  // the way ends in a folder
+}
+
+// Opens the file the walk ended on, through its descriptor: the very file that was checked, never
+// whatever its name leads to by now. Without /proc, the name in its folder is opened and must be
+// that same file (EAGAIN when it isn't).
+Fd reopen(const Walk& w, int mode) {
+    const std::string self = "/proc/self/fd/" + std::to_string(w.path.get());
+    Fd fd(::open(self.c_str(), mode | O_NOCTTY | O_CLOEXEC));
+    if (fd.ok() || errno != ENOENT) return fd;
+    fd.reset(::openat(w.folder.get(), w.base.c_str(), mode | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat now {};
+    if (fd.ok() && (::fstat(fd.get(), &now) != 0 || !same_file(now, w.info))) {
+        fd.reset();
+        errno = EAGAIN;
     }
-    // A file that grants writing to no one is left alone, even by root, who could write it anyway:
-    // its owner protected it.
-    if (saving && !(f.info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return refuse(f, refused(SaveResult::not_writable));
-    struct stat folder {};
-    if (saving && !link && (::fstatat(work, ".", &folder, 0) != 0 || !may_write_second_name(folder, f.info)))
-        return refuse(f, refused(SaveResult::link_refused));
-    return Lookup::found;
+    return fd;
 }
 
 // Reads the start of an open file, at most `limit` bytes.
@@ -263,119 +230,158 @@ std::string read_start(int fd, size_t limit) {
     return bytes;
 }
 
-enum class Lock { held, not_possible, busy };
+enum class Lock { held, none, busy };
 
-// Locks a folder or a file against every other game's save. Where the file system has no locks
-// (some network file systems), the save goes on without.
-Lock lock(int fd) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Lock::held;
-    if (errno != EWOULDBLOCK) return Lock::not_possible;
-    at_step(SaveStep::wait_for_lock);
-    const auto give_up = std::chrono::steady_clock::now() + kLockPatience;
-    while (std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Lock::held;
-        if (errno != EWOULDBLOCK) return Lock::not_possible;
-    }
-    return Lock::busy;
-}
-
-// Whether the name still leads to the file opened (or still to nothing), now that the locks are
-// held: another game may have renamed its new file over the one this save opened.
-bool still_there(int work, const Found& f) {
-    struct stat now {};
-    if (!f.file.ok()) return ::fstatat(f.folder, f.base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
-    if (::fstatat(work, f.name.c_str(), &now, 0) != 0 || !same_file(now, f.info)) return false;
-    return !f.folder_known ||
-           (::fstatat(f.folder, f.base.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(now, f.info));
-}
-
-// The new file of a save, beside the old one. Its name is one the save alone makes, from the
-// process and a random number, so the cleanup below can't mistake a player's file for one.
-constexpr std::string_view kTempPrefix = ".highscore-save-";
-constexpr size_t kTempRandom = 8;  // lower-case hexadecimal digits
-
-bool is_temp_name(std::string_view name) {
-    if (!name.starts_with(kTempPrefix)) return false;
-    name.remove_prefix(kTempPrefix.size());
-    const size_t dash = name.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash > 10) return false;
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    const auto hex = [&](char c) { return digit(c) || (c >= 'a' && c <= 'f'); };
-    const std::string_view pid = name.substr(0, dash), random = name.substr(dash + 1);
-    return std::all_of(pid.begin(), pid.end(), digit) && random.size() == kTempRandom &&
-           std::all_of(random.begin(), random.end(), hex);
-}
-
-std::string temp_name() {
-    static std::random_device device;
-    char random[kTempRandom + 1];
-    std::snprintf(random, sizeof random, "%08x", static_cast<unsigned>(device()));
-    return std::string(kTempPrefix) + std::to_string(::getpid()) + "-" + random;
-}
-
-// Clears the new files of saves that were killed before their rename: a file of exactly the
-// save's name, no longer than a line, that no live save holds locked. Runs only under the
-// folder's lock, so no other game is between making its file and locking it.
-void clear_stale_temps(int folder) {
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) return;
-    DIR* dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir))
-        if (is_temp_name(entry->d_name)) names.emplace_back(entry->d_name);
-    ::closedir(dir);
-    for (const std::string& name : names) {
-        Fd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat held {}, named {};
-        if (fd.ok() && ::fstat(fd.get(), &held) == 0 && S_ISREG(held.st_mode) && held.st_size <= kLongestLine &&
-            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
-            ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(named, held))
-            ::unlinkat(folder, name.c_str(), 0);
+// The record's write lock, waited for only while another writer holds it, and only until
+// `give_up`, which is set at the first wait and shared by every attempt of one save.
+Lock lock_record(int fd, std::optional<std::chrono::steady_clock::time_point>& give_up) {
+    for (;;) {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd, kSetLock, &lock) == 0) return Lock::held;
+        if (errno != EAGAIN && errno != EACCES) return Lock::none;  // a file system without locks
+        struct flock holder = lock;
+        if (::fcntl(fd, kGetLock, &holder) == 0 && holder.l_type == F_RDLCK) return Lock::none;
+        if (!give_up) {
+            at_step(SaveStep::wait_for_lock);
+            give_up = std::chrono::steady_clock::now() + kWriterPatience;
+        }
+        if (std::chrono::steady_clock::now() >= *give_up) return Lock::busy;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
-// A save's new file, named and locked. It is locked before any other game can see it: made
-// without a name (O_TMPFILE), locked, and only then named; where the file system can't make a
-// file without a name, it is made under its name and locked at once, under the folder's lock.
+void unlock_record(int fd) {
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(fd, kSetLock, &lock);
+}
+
+// A step's system call, or the error a test makes it fail with.
+template <typename Call>
+int run_step(SaveStep step, Call call) {
+    if (const int error = at_step(step)) return error;
+    return call();
+}
+
+int result_of(int status) { return status == 0 ? 0 : errno; }
+
+// A list of attribute names or an attribute's value, as large as the system says it is: asked for
+// its size, then read, and asked again should it have grown in between.
+template <typename Read>
+int read_sized(std::string& out, Read read) {
+    for (;;) {
+        const ssize_t size = read(nullptr, 0);
+        if (size < 0) return errno;
+        out.resize(size_t(size));
+        const ssize_t n = size > 0 ? read(out.data(), out.size()) : 0;
+        if (n >= 0) {
+            out.resize(size_t(n));
+            return 0;
+        }
+        if (errno != ERANGE) return errno;
+    }
+}
+
+bool none_there(int error) { return error == ENODATA || error == ENOTSUP || error == EOPNOTSUPP; }
+
+// Gives the new file what says who may do what with the old one: owner and group (so that whoever
+// could save before still can; only root may give a file away), every extended attribute (the
+// access list, a security label, a user's own), and the mode. An attribute the new file can't take
+// fails the step, and the old file is then written in place with all it has. The new file was
+// born with the folder's default access list, which the old one need not have had: then the new
+// one loses it, so a save never lets anyone do more than before.
+int keep_access(int old_fd, const struct stat& old, int fd) {
+    if (const int error = at_step(SaveStep::keep_access)) return error;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) return errno;
+    std::string names, value;
+    if (const int error = read_sized(names, [&](char* to, size_t n) { return ::flistxattr(old_fd, to, n); }))
+        if (!none_there(error)) return error;
+    bool had_list = false;
+    for (size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+        const char* name = names.c_str() + at;
+        const int error = read_sized(value, [&](char* to, size_t n) { return ::fgetxattr(old_fd, name, to, n); });
+        if (error == ENODATA) continue;  // gone meanwhile
+        if (error || ::fsetxattr(fd, name, value.data(), value.size(), 0) != 0) return error ? error : errno;
+        had_list = had_list || std::strcmp(name, kAccessList) == 0;
+    }
+    if (!had_list && ::fremovexattr(fd, kAccessList) != 0 && !none_there(errno)) return errno;
+    return result_of(::fchmod(fd, old.st_mode & 07777));
+}
+
+// A first record is the player's, with the player's plain mode: no entry of a folder's default
+// access list goes with it, so nobody else may write it.
+int plain_access(int fd) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fremovexattr(fd, kAccessList) != 0 && !none_there(errno)) return errno;
+    return result_of(::fchmod(fd, 0666 & ~mask));
+}
+
+// Flushes a folder's entries; some file systems can't, and say so with EINVAL.
+int sync_folder(int folder) {
+    if (const int error = at_step(SaveStep::sync_folder)) return error;
+    Fd fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.ok() && ::fsync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) return errno;
+    return 0;
+}
+
+// The new file of a save, beside the record. It is made without a name (O_TMPFILE) and named only
+// when it is whole; where the file system can't, it is made under its name. That name is the
+// saving user's own, one per user and folder, so a file a killed save left is found without
+// reading the folder, and no other user's file is ever taken for one.
 struct Temp {
     Fd fd;
     std::string name;
+    bool named = false;
 };
 
-SaveReport make_temp(int folder, mode_t mode, Temp& temp) {
-    std::string name = temp_name();
+std::string temp_name() { return ".highscore-save-" + std::to_string(::geteuid()); }
+
+// Clears the new file a killed save of this user left under the user's name: a regular file no
+// longer than a line, of one name, the user's (or, once given the old record's owner, that owner's),
+// that no live save holds locked.
+bool clear_left_temp(int folder, const std::string& name, uid_t record_owner) {
+    Fd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat held {}, named {};
+    return fd.ok() && ::fstat(fd.get(), &held) == 0 && S_ISREG(held.st_mode) && held.st_size <= kLongestLine &&
+           held.st_nlink == 1 && (held.st_uid == ::geteuid() || held.st_uid == record_owner) &&
+           ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
+           ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(named, held) &&
+           ::unlinkat(folder, name.c_str(), 0) == 0;
+}
+
+// Gives the new file the name `as` in the folder; a link never replaces what is there (EEXIST).
+int link_temp(int folder, Temp& temp, const std::string& as) {
+    if (temp.named) return result_of(::linkat(folder, temp.name.c_str(), folder, as.c_str(), 0));
+    const std::string self = "/proc/self/fd/" + std::to_string(temp.fd.get());
+    return result_of(::linkat(AT_FDCWD, self.c_str(), folder, as.c_str(), AT_SYMLINK_FOLLOW));
+}
+
+// Makes the new file, locked before any other game can see it, so that none takes it for one a
+// killed save left.
+SaveReport make_temp(int folder, uid_t record_owner, Temp& temp) {
+    temp.name = temp_name();
 #ifdef O_TMPFILE
     if (at_step(SaveStep::anonymous_temp) == 0) {
-        Fd fd(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
-        const std::string proc = "/proc/self/fd/" + std::to_string(fd.get());
-        if (fd.ok() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
-            ::linkat(AT_FDCWD, proc.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            temp = Temp{std::move(fd), std::move(name)};
-            return {};
-        }
+        temp.fd.reset(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (temp.fd.ok() && ::flock(temp.fd.get(), LOCK_EX | LOCK_NB) == 0) return {};
     }
 #endif
     if (const int error = at_step(SaveStep::make_temp)) return failed(SaveStep::make_temp, error);
-    for (int tries = 0; tries < 10; ++tries, name = temp_name()) {
-        Fd fd(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
-        if (!fd.ok() && errno == EEXIST) continue;
-        if (!fd.ok()) return failed(SaveStep::make_temp, errno);
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            ::unlinkat(folder, name.c_str(), 0);
-            continue;
-        }
-        temp = Temp{std::move(fd), std::move(name)};
-        return {};
-    }
-    return failed(SaveStep::make_temp, EEXIST);
+    const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    temp.fd.reset(::openat(folder, temp.name.c_str(), flags, 0600));
+    if (!temp.fd.ok() && errno == EEXIST && clear_left_temp(folder, temp.name, record_owner))
+        temp.fd.reset(::openat(folder, temp.name.c_str(), flags, 0600));
+    if (!temp.fd.ok()) return failed(SaveStep::make_temp, errno);
+    temp.named = true;
+    ::flock(temp.fd.get(), LOCK_EX | LOCK_NB);
+    return {};
 }
 
-// Writes the line at the start of the file. At most 13 bytes: one write takes them all.
+// Writes the content at the start of the file. At most a line: one write takes it all.
 int write_line(int fd, const std::string& line) {
     size_t done = 0;
     while (done < line.size()) {
@@ -388,90 +394,63 @@ int write_line(int fd, const std::string& line) {
     return 0;
 }
 
-// A step's system call, or the error a test makes it fail with.
-template <typename Call>
-int run_step(SaveStep step, Call call) {
-    if (const int error = at_step(step)) return error;
-    return call();
-}
+// The record as one attempt of a save found it: walked to, opened and (where it could be) locked.
+struct Record {
+    Walk w;
+    Fd file;  // open for writing; not open when there is no record yet
+    struct stat info {};
+};
 
-int result_of(int status) { return status == 0 ? 0 : errno; }
-
-// Gives the new file what says who may do what with the old one: owner and group (so that whoever
-// could save before still can; only root may give a file away), the access list, the mode, and
-// the other extended attributes (a security label, say) where the file system takes them. The new
-// file was born with the folder's default access list, which the old one need not have had: then
-// the new one loses it, so a save never lets anyone do more than before.
-int keep_access(int old_fd, const struct stat& old, int fd) {
-    if (const int error = at_step(SaveStep::keep_access)) return error;
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) return errno;
-    char names[4096];
-    const ssize_t length = ::flistxattr(old_fd, names, sizeof names);
-    for (ssize_t at = 0; at < length; at += ssize_t(std::strlen(names + at)) + 1) {
-        const char* name = names + at;
-        if (std::strcmp(name, kAccessList) == 0) continue;
-        char value[4096];
-        const ssize_t n = ::fgetxattr(old_fd, name, value, sizeof value);
-        if (n >= 0) ::fsetxattr(fd, name, value, size_t(n), 0);  // what the file system refuses stays behind
-    }
-    char list[1024];
-    const ssize_t n = ::fgetxattr(old_fd, kAccessList, list, sizeof list);
-    if (n >= 0) {
-        if (::fsetxattr(fd, kAccessList, list, size_t(n), 0) != 0) return errno;
-    } else if ((errno != ENODATA && errno != ENOTSUP) ||
-               (::fremovexattr(fd, kAccessList) != 0 && errno != ENODATA && errno != ENOTSUP)) {
-        return errno;
-    }
-    return result_of(::fchmod(fd, old.st_mode & 07777));
-}
-
-// Flushes a folder's entries; some file systems can't, and say so with EINVAL.
-int sync_folder(int folder) {
-    if (const int error = at_step(SaveStep::sync_folder)) return error;
-    if (::fsync(folder) != 0 && errno != EINVAL && errno != EROFS && errno != EBADF) return errno;
-    return 0;
-}
-
-// The safe save: the line goes into a new file beside the old one (if any), which is flushed and
-// then renamed into its place. A failure removes the new file and leaves the old one as it was.
-SaveReport replace(const Found& f, const std::string& line, bool folder_locked) {
-    if (folder_locked) clear_stale_temps(f.folder);
+// The safe save: the line goes into a new file, which is flushed and then named in the old one's
+// place, or, with no record yet, linked under the record's name, which never replaces a file
+// another game made meanwhile (EEXIST: the save starts again). A failure takes the new file away
+// and leaves the old one as it was.
+SaveReport replace(Record& r, const std::string& line) {
+    const int folder = r.w.folder.get();
     Temp temp;
-    SaveReport made = make_temp(f.folder, f.file.ok() ? 0600 : 0666, temp);
+    const uid_t owner = r.file.ok() ? r.info.st_uid : ::geteuid();
+    SaveReport made = make_temp(folder, owner, temp);
     if (made.result != SaveResult::saved) return made;
     SaveStep step = SaveStep::keep_access;
-    int error = f.file.ok() ? keep_access(f.file.get(), f.info, temp.fd.get()) : 0;
+    int error = r.file.ok() ? keep_access(r.file.get(), r.info, temp.fd.get()) : plain_access(temp.fd.get());
     if (!error) error = run_step(step = SaveStep::write_temp, [&] { return write_line(temp.fd.get(), line); });
     if (!error) error = run_step(step = SaveStep::sync_temp, [&] { return result_of(::fsync(temp.fd.get())); });
+    if (!error && r.file.ok() && !temp.named) {  // named now, to be renamed over the record
+        step = SaveStep::make_temp;
+        error = link_temp(folder, temp, temp.name);
+        if (error == EEXIST && clear_left_temp(folder, temp.name, owner)) error = link_temp(folder, temp, temp.name);
+        temp.named = !error;
+    }
     if (!error) {
         error = run_step(step = SaveStep::rename, [&] {
-            return result_of(::renameat(f.folder, temp.name.c_str(), f.folder, f.base.c_str()));
+            if (r.file.ok()) return result_of(::renameat(folder, temp.name.c_str(), folder, r.w.base.c_str()));
+            return link_temp(folder, temp, r.w.base);
         });
     }
-    if (error) {
-        ::unlinkat(f.folder, temp.name.c_str(), 0);
-        return failed(step, error);
-    }
-    // The rename reaches the disk with the folder's entry. The new line is in place already, so
-    // a failure here is told but the save stands.
-    if (const int late = sync_folder(f.folder)) return saved_but(SaveStep::sync_folder, late);
+    if (temp.named && (error || !r.file.ok())) ::unlinkat(folder, temp.name.c_str(), 0);
+    if (error) return failed(step, error);
+    // The new line is in place already, so a failure to flush the folder is told but the save stands.
+    if (const int late = sync_folder(folder)) return saved_but(SaveStep::sync_folder, late);
     return {};
 }
 
 // Whether a failed safe save may still write the old file in place: when it failed for want of
-// the right to make or rename a file in the folder (a sticky folder, another player's file, a
-// folder that takes no new file, a file mounted over), or for want of room where the old line's
-// bytes can take the new one. Any other error is the disk's, and the old file is left alone.
-bool may_write_in_place(const SaveReport& r, const Found& f, const std::string& line) {
+// the right to make, shape or rename a file in the folder (a sticky folder, another player's file,
+// an attribute the new file can't take, a file mounted over), or for want of room where the old
+// line's bytes can take the new one. Any other error is the disk's, and the old file is left alone.
+bool may_write_in_place(const SaveReport& r, const Record& rec, const std::string& line) {
+    const bool shaping = r.step == SaveStep::make_temp || r.step == SaveStep::keep_access || r.step == SaveStep::rename;
     switch (r.error) {
     case EACCES:
     case EPERM:
     case EBUSY:
+    case EEXIST:
+    case E2BIG:
     case ENOTSUP:
-        return r.step == SaveStep::make_temp || r.step == SaveStep::keep_access || r.step == SaveStep::rename;
+        return shaping;
     case ENOSPC:
     case EDQUOT:
-        return f.info.st_size >= off_t(line.size());
+        return rec.info.st_size >= off_t(line.size());
     default:
         return false;
     }
@@ -481,8 +460,7 @@ bool may_write_in_place(const SaveReport& r, const Found& f, const std::string& 
 // flushed, all before the game says the score is saved. The first line is whole at every moment:
 // the old one before the write, the new one after it, followed until the cut by the rest of a
 // longer old line. A failed cut or flush after the write is told; the new line stands.
-SaveReport write_in_place(const Found& f, const std::string& line) {
-    const int fd = f.file.get();
+SaveReport write_in_place(int fd, const std::string& line) {
     if (const int error = run_step(SaveStep::write_in_place, [&] { return write_line(fd, line); }))
         return failed(SaveStep::write_in_place, error);
     if (const int error = run_step(SaveStep::cut, [&] { return result_of(::ftruncate(fd, off_t(line.size()))); }))
@@ -492,65 +470,103 @@ SaveReport write_in_place(const Found& f, const std::string& line) {
     return {};
 }
 
-// A save keeps the file it opened until close_score_file, as the level sequence closes it only
-// after its key wait; everything is on the disk and unlocked by then.
+enum class Found { record, none, again };
+
+// Walks to the record and opens it for a save; `again` when another user swapped it meanwhile.
+Found find_record(int work, const std::string& name, Record& r, SaveReport& why) {
+    if (std::optional<SaveReport> no = walk(work, name, r.w)) {
+        why = *no;
+        return Found::none;
+    }
+    at_step(SaveStep::walked);
+    if (!r.w.path.ok()) return Found::record;
+    why = {};
+    if (!S_ISREG(r.w.info.st_mode)) why = refused(SaveResult::not_regular);
+    // A file that grants writing to no one is left alone, even by root, who could write it anyway:
+    // its owner protected it.
+    else if (!(r.w.info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) why = refused(SaveResult::not_writable);
+    else if (!may_write_second_name(r.w.folder_info, r.w.info)) why = refused(SaveResult::link_refused);
+    if (why.result != SaveResult::saved) return Found::none;
+    r.file = reopen(r.w, O_RDWR);
+    // A file the player may write but not read is still saved; its stored score reads as 0.
+    if (!r.file.ok() && errno == EACCES) r.file = reopen(r.w, O_WRONLY);
+    if (!r.file.ok()) {
+        if (errno == EAGAIN) return Found::again;
+        const bool denied = errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY;
+        why = denied ? refused(SaveResult::not_writable) : failed(SaveStep::none, errno);
+        return Found::none;
+    }
+    if (::fstat(r.file.get(), &r.info) != 0) {
+        why = failed(SaveStep::none, errno);
+        return Found::none;
+    }
+    return Found::record;
+}
+
+// Whether the record's name in its folder still names the file opened (or still nothing), now
+// that the lock is held: another game may have renamed its new file over the one this save opened.
+bool still_there(const Record& r) {
+    struct stat now {};
+    const bool there = ::fstatat(r.w.folder.get(), r.w.base.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+    return r.file.ok() ? there && same_file(now, r.info) : !there && errno == ENOENT;
+}
+
+// A save keeps the file it wrote in place open until close_score_file, as the level sequence
+// closes it only after its key wait; everything is on the disk and unlocked by then.
 Fd g_open_file;
+
+SaveReport named(SaveReport r, const std::string& name) {
+    r.name = name;
+    return r;
+}
 
 }  // namespace
 
 std::string read_score_file() {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        Found f;
-        const Lookup lookup = find_score_file(AT_FDCWD, O_RDONLY, f);
-        if (lookup == Lookup::changed) continue;
-        return lookup == Lookup::found ? read_start(f.file.get(), kScoreFileStart) : std::string();
-    }
-    return {};
+    const Fd work(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Walk w;
+    if (!work.ok() || walk(work.get(), file_name(work.get()), w) || !w.path.ok() || !S_ISREG(w.info.st_mode)) return {};
+    const Fd file = reopen(w, O_RDONLY);
+    return file.ok() ? read_start(file.get(), kScoreFileStart) : std::string();
 }
 
 SaveReport update_score_file(const ScoreRule& rule) {
     close_score_file();
-    // The working folder, held open; where the player may not list it, it is reached as the
-    // working folder all the same, but can't be locked.
-    Fd work_fd(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const int work = work_fd.ok() ? work_fd.get() : AT_FDCWD;
-    std::string name = kName;
+    const Fd work(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!work.ok()) return named(failed(SaveStep::none, errno), kName);
+    const std::string name = file_name(work.get());
+    std::optional<std::chrono::steady_clock::time_point> give_up;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        Found f;
-        const Lookup lookup = find_score_file(work, O_RDWR, f);
-        name = f.name;
-        if (lookup == Lookup::changed) continue;
-        if (lookup == Lookup::refused) return named(f.why, name);
-        // The folder first, then the file: every game takes them in this order.
-        const Lock folder_lock = f.folder_known && f.folder != AT_FDCWD ? lock(f.folder) : Lock::not_possible;
-        if (folder_lock == Lock::busy || (f.file.ok() && lock(f.file.get()) == Lock::busy))
-            return named(refused(SaveResult::busy), name);
-        if (!still_there(work, f)) continue;
+        Record r;
+        SaveReport why;
+        const Found found = find_record(work.get(), name, r, why);
+        if (found == Found::again) continue;
+        if (found == Found::none) return named(why, name);
+        const Lock lock = r.file.ok() ? lock_record(r.file.get(), give_up) : Lock::none;
+        if (lock == Lock::busy) return named(refused(SaveResult::busy), name);
+        if (!still_there(r)) continue;
         at_step(SaveStep::locked);
 
-        const std::string stored = f.file.ok() ? read_start(f.file.get(), kScoreFileStart) : std::string();
-        const std::optional<std::string> content = rule(f.file.ok() ? &stored : nullptr);
-        if (!content) return named(refused(SaveResult::not_higher), name);
-        const std::string& line = *content;
+        const std::string stored = r.file.ok() ? read_start(r.file.get(), kScoreFileStart) : std::string();
+        const std::optional<std::string> line = rule(r.file.ok() ? &stored : nullptr);
+        if (!line) return named(refused(SaveResult::not_higher), name);
 
+        // A file with a second name is written in place: a new file would leave that name with
+        // the old score.
         SaveReport outcome;
-        if (!f.file.ok()) {
-            outcome = replace(f, line, folder_lock == Lock::held);
+        if (!r.file.ok() || r.info.st_nlink == 1) outcome = replace(r, *line);
+        if (!r.file.ok()) {
+            if (outcome.result == SaveResult::failed && outcome.step == SaveStep::rename && outcome.error == EEXIST)
+                continue;  // another game made the record meanwhile: beat it, or not
             // No file yet, and the folder takes none: say so plainly.
             if (outcome.result == SaveResult::failed && outcome.step == SaveStep::make_temp &&
                 (outcome.error == EACCES || outcome.error == EPERM || outcome.error == EROFS))
                 outcome = refused(SaveResult::no_new_file);
-        } else {
-            // A file with a second name is written in place: a new file would leave that name
-            // with the old score. So is one whose folder is not known for sure.
-            const bool whole = f.info.st_nlink == 1 && f.folder_known;
-            if (whole) outcome = replace(f, line, folder_lock == Lock::held);
-            if (!whole || (outcome.result == SaveResult::failed && may_write_in_place(outcome, f, line))) {
-                outcome = write_in_place(f, line);
-                if (outcome.result == SaveResult::saved) {
-                    ::flock(f.file.get(), LOCK_UN);
-                    g_open_file = std::move(f.file);
-                }
+        } else if (r.info.st_nlink != 1 || (outcome.result == SaveResult::failed && may_write_in_place(outcome, r, *line))) {
+            outcome = write_in_place(r.file.get(), *line);
+            if (outcome.result == SaveResult::saved) {
+                unlock_record(r.file.get());
+                g_open_file = std::move(r.file);
             }
         }
         return named(outcome, name);

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "as_player.h"
 #include "game/highscore.h"
@@ -490,33 +491,59 @@ TEST_F(HighScoreTest, AKillBetweenAnyTwoSystemCallsOfASaveLeavesAWholeLine) {
     }
 }
 
-// A save's new file is named ".highscore-save-<process>-<8 hex digits>". One left by a killed
-// save is cleared by the next save; one that another game holds locked is not, and neither is
-// anything else, however much it looks like one: a player's own files stay.
+// A save's new file is named ".highscore-save-<user number>", one per user and folder. One left
+// by a killed save of this user is cleared by the next save that needs the name; one that another
+// game holds locked is not, and neither is anything else under the name (the record is then
+// written in place), nor another user's file, nor anything of another shape: a player's own files
+// stay, whoever saves, and the save never reads through the folder for them.
 TEST_F(HighScoreTest, ClearsAStaleNewFileOfItsOwnAndNothingElse) {
-    TempFolder::write("highscore", "3\r\n");
-    TempFolder::write(".highscore-save-4242-0a1b2c3d", "4\r\n");  // stale: nobody holds it
-    TempFolder::write(".highscore-save-4243-deadbeef", "5\r\n");  // another game is writing it
-    const int busy = open(".highscore-save-4243-deadbeef", O_RDONLY);
-    ASSERT_GE(busy, 0);
-    ASSERT_EQ(flock(busy, LOCK_EX), 0);
-    TempFolder::write(".highscore-save-backup", "999999\r\n");         // the player's own copy
-    TempFolder::write(".highscore-save-Ab3dE9", "6\r\n");              // not the save's shape
-    TempFolder::write(".highscore-save-42-0A1B2C3D", "6\r\n");         // upper-case digits
-    TempFolder::write(".highscore-save-42-0a1b2c3", "6\r\n");          // one digit short
-    TempFolder::write(".highscore-save--0a1b2c3d", "6\r\n");           // no process
-    TempFolder::write(".highscore-save-77-00000000", std::string(100, '1'));  // longer than a line
-    TempFolder::write("highscore.Qx81pL", "6\r\n");                    // could be anyone's
-    std::filesystem::create_directory(".highscore-save-5-0000000d");
-    std::filesystem::create_symlink("highscore", ".highscore-save-6-0000000e");
-
-    save_high_score(9);
-    game::close_high_score_file();
-    EXPECT_EQ(TempFolder::read("highscore"), "9\r\n");
-    EXPECT_EQ(folder.listing(),
-              ".highscore-save--0a1b2c3d .highscore-save-42-0A1B2C3D .highscore-save-42-0a1b2c3 "
-              ".highscore-save-4243-deadbeef .highscore-save-5-0000000d .highscore-save-6-0000000e "
-              ".highscore-save-77-00000000 .highscore-save-Ab3dE9 .highscore-save-backup highscore highscore.Qx81pL");
-    EXPECT_EQ(TempFolder::read(".highscore-save-backup"), "999999\r\n");
-    close(busy);
+    if (!can_become_players()) GTEST_SKIP() << "needs root to make files of several players";
+    const std::string mine = ".highscore-save-" + std::to_string(kAnna.uid);
+    struct Case {
+        const char* name;
+        std::function<void()> make;  // in the working folder, Anna's; the record is there too
+        bool cleared;
+    };
+    const auto file = [](const std::string& name, const std::string& bytes, uid_t owner) {
+        TempFolder::write(name, bytes);
+        return place(name.c_str(), {owner, owner, 0600});
+    };
+    const Case cases[] = {
+        {"left by a killed save", [&] { file(mine, "4\r\n", kAnna.uid); }, true},
+        {"Ben's own, left by his killed save", [&] { file(".highscore-save-65533", "4\r\n", kBen.uid); }, false},
+        {"Ben's, under Anna's name", [&] { file(mine, "4\r\n", kBen.uid); }, false},
+        {"longer than a line", [&] { file(mine, std::string(100, '1'), kAnna.uid); }, false},
+        {"with a second name", [&] {
+             file(mine, "4\r\n", kAnna.uid);
+             std::filesystem::create_hard_link(mine, "keep");
+         }, false},
+        {"a folder", [&] { std::filesystem::create_directory(mine); }, false},
+        {"a link", [&] { std::filesystem::create_symlink("highscore", mine); }, false},
+        {"another game is writing it", [&] { file(mine, "5\r\n", kAnna.uid); }, false},
+        {"look-alikes of every other shape", [&] {
+             for (const char* other : {".highscore-save-4242-0a1b2c3d", ".highscore-save-backup", "highscore.Qx81pL",
+                                       ".highscore-save-", ".highscore-save-065534"})
+                 file(other, "6\r\n", kAnna.uid);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder here;
+        ASSERT_TRUE(place(".", {kAnna.uid, kAnna.gid, 0755}));
+        TempFolder::write("highscore", "3\r\n");
+        ASSERT_TRUE(place("highscore", {kAnna.uid, kAnna.gid, 0644}));
+        c.make();
+        const std::string before = here.listing();
+        // The live game's lock, as a save holds it on its new file.
+        const int busy = std::strcmp(c.name, "another game is writing it") == 0 ? open(mine.c_str(), O_RDONLY) : -1;
+        if (busy >= 0) {
+            ASSERT_EQ(flock(busy, LOCK_EX), 0);
+        }
+        ASSERT_EQ(run_as(kAnna, [] { return save_and_close(9); }), 0);
+        if (busy >= 0) close(busy);
+        EXPECT_EQ(TempFolder::read("highscore"), "9\r\n");
+        std::string after = before;
+        if (c.cleared) after.erase(after.find(mine), mine.size() + 1);
+        EXPECT_EQ(here.listing(), after);
+    }
 }

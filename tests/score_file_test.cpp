@@ -50,10 +50,11 @@ public:
             close(told_[0]);
             close(go_[1]);
             if (chdir(where.c_str()) != 0) return 2;
+            bool held = false;  // once: a save that starts again passes the step again
             game::set_save_hook([&](SaveStep step) {
                 if (step == SaveStep::anonymous_temp && named_temp) return EOPNOTSUPP;
                 if (step == SaveStep::wait_for_lock) tell('w');
-                if (step == hold_at) {
+                if (step == hold_at && !std::exchange(held, true)) {
                     tell('h');
                     char go = 0;
                     if (read(go_[0], &go, 1) != 1) _exit(3);
@@ -91,8 +92,10 @@ private:
 }  // namespace
 
 // Two games save at once. The first is held at a step of its save, the second is started and
-// must find the lock taken; then the first goes on. In every order the file ends with the higher
-// score, whole, and no new file is left lying about.
+// must find the record locked, and is held there while the first goes on and ends. With no record
+// yet there is nothing to lock: the second makes the record, and the first finds it made when it
+// goes on. In every order the file ends with the higher score, whole, and no new file is left
+// lying about.
 TEST_F(ScoreFileTest, TwoGamesSavingAtOnceLeaveTheHigherScore) {
     struct Case {
         const char* name;
@@ -136,12 +139,21 @@ TEST_F(ScoreFileTest, TwoGamesSavingAtOnceLeaveTheHigherScore) {
             // The new file is there under its name, and the second game's cleanup must spare it.
             EXPECT_NE(TempFolder::listing_of("one").find(".highscore-save-"), std::string::npos);
         }
-        SavingGame second(second_folder, c.second, SaveStep::none);
-        ASSERT_TRUE(second.heard('w'));
-        first.go_on();
         const bool first_higher = c.first > c.second;
-        EXPECT_EQ(first.finish(), 0);
-        EXPECT_EQ(second.finish(), first_higher ? 10 : 0);
+        if (c.stored.empty()) {
+            SavingGame second(second_folder, c.second, SaveStep::none);
+            EXPECT_EQ(second.finish(), 0);
+            first.go_on();
+            EXPECT_EQ(first.finish(), first_higher ? 0 : 10);
+        } else {
+            SavingGame second(second_folder, c.second, SaveStep::wait_for_lock);
+            ASSERT_TRUE(second.heard('w'));
+            ASSERT_TRUE(second.heard('h'));
+            first.go_on();
+            EXPECT_EQ(first.finish(), 0);
+            second.go_on();
+            EXPECT_EQ(second.finish(), first_higher ? 10 : 0);
+        }
         EXPECT_EQ(TempFolder::read("one/highscore"), c.after);
         EXPECT_EQ(TempFolder::listing_of("one"), "highscore");
         if (c.second_name) {

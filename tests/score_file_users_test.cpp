@@ -1,0 +1,340 @@
+// score_file_users_test.cpp -- the save against another user of the same machine: links planted
+// at any step of the way, names swapped while a save runs, and locks that anyone may take.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "as_player.h"
+#include "game/highscore.h"
+#include "game/score_file.h"
+#include "temp_folder.h"
+
+using game::SaveStep;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t A = 65534, B = 65533;  // Anna, the player, and Ben, another user
+constexpr gid_t S = kPlayers;
+const std::string kOldLine = "-123456789\r\n";
+const std::string kNewLine = "77\r\n";
+const std::string kNotes = "Anna's notes, thirty bytes ok\n";
+
+// One entry of a test's tree of files.
+struct Node {
+    const char* path;
+    char kind;         // 'd' a folder, 'f' a file, 'l' a link, 'h' a second name of the file `what`
+    const char* what;  // a file's content, a link's text ("@" stands for the test's folder), or a path
+    Owned owned;       // a link's mode is the system's
+};
+
+// Makes the tree under the current folder, as root, each entry with its owner and mode.
+::testing::AssertionResult make_tree(const std::vector<Node>& nodes) {
+    const std::string top = fs::current_path().string();
+    for (const Node& n : nodes) {
+        bool ok = true;
+        std::string what = n.what;
+        if (!what.empty() && what[0] == '@') what = top + what.substr(1);
+        switch (n.kind) {
+        case 'd':
+            ok = fs::create_directory(n.path) && place(n.path, n.owned);
+            break;
+        case 'f':
+            write_file(n.path, what);
+            ok = place(n.path, n.owned);
+            break;
+        case 'h':
+            ok = link(what.c_str(), n.path) == 0;
+            break;
+        case 'l':
+            ok = symlink(what.c_str(), n.path) == 0 && lchown(n.path, n.owned.uid, n.owned.gid) == 0;
+            break;
+        }
+        if (!ok) return ::testing::AssertionFailure() << n.path << ": " << std::strerror(errno);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Everything under a folder: each entry's path and what it is (a file's bytes, a link's text).
+void snapshot_into(const fs::path& top, const fs::path& folder, std::map<std::string, std::string>& all) {
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string path = e.path().lexically_relative(top).string();
+        const fs::file_type type = e.symlink_status().type();
+        if (type == fs::file_type::symlink) {
+            all[path] = "-> " + fs::read_symlink(e.path()).string();
+        } else if (type == fs::file_type::directory) {
+            all[path] = "folder";
+            snapshot_into(top, e.path(), all);
+        } else {
+            all[path] = read_file(e.path());
+        }
+    }
+}
+
+std::map<std::string, std::string> snapshot(const fs::path& top) {
+    std::map<std::string, std::string> all;
+    snapshot_into(top, top, all);
+    return all;
+}
+
+// Saves as the player in the folder `work`, in a child; returns what went to standard error.
+std::string save_as(const Player& player, const std::string& work, int32_t score = 77) {
+    int err[2];
+    if (pipe(err) != 0) return "no pipe";
+    const pid_t child = start_as(&player, [&] {
+        close(err[0]);
+        if (chdir(work.c_str()) != 0 || dup2(err[1], STDERR_FILENO) < 0) return 2;
+        game::save_high_score(score);
+        game::close_high_score_file();
+        return 0;
+    });
+    close(err[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+    close(err[0]);
+    return wait_for_child(child) == 0 ? said : "the save's child failed";
+}
+
+size_t lines(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
+
+class ScoreFileUsers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!can_become_players()) GTEST_SKIP() << "needs root to make files of several players";
+        ASSERT_TRUE(place(".", {0, 0, 0755}));
+    }
+    void TearDown() override { game::set_save_hook(nullptr); }
+    TempFolder folder;
+};
+
+}  // namespace
+
+// The player's own link leads on into a shared folder, where another user may have planted a
+// second link, to a file of the player's or root's. The shared-folder rule holds at every step
+// of the way, not only in the folder the game runs in: the planted link is not followed, nothing
+// is written or made anywhere, and one line on standard error says why. The player's own chain
+// through folders only the player may write is followed to its end, and the file there gets the
+// score, or is made there.
+TEST_F(ScoreFileUsers, EveryLinkOfAChainIsCheckedWhereItLies) {
+    struct Case {
+        const char* name;
+        std::vector<Node> tree;
+        const char* work;      // where the game runs
+        Player saver;
+        const char* saved_in;  // the file with the new line afterwards; nullptr: nothing changes
+    };
+    const Node player{"player", 'd', "", {A, A, 0755}};
+    const Node notes{"player/notes.txt", 'f', kNotes.c_str(), {A, A, 0644}};
+    const Node own_link{"player/highscore", 'l', "../shared/highscore", {A, A, 0}};
+    const Node sticky{"shared", 'd', "", {0, 0, 01777}};
+    const Node group{"shared", 'd', "", {0, S, 02775}};
+    const Node planted{"shared/highscore", 'l', "../player/notes.txt", {B, B, 0}};
+    const Case cases[] = {
+        {"another user's link one step on, in a sticky folder",
+         {player, notes, own_link, sticky, planted}, "player", kAnna, nullptr},
+        {"another user's link one step on, in the group's folder",
+         {player, notes, own_link, group, planted}, "player", kAnna, nullptr},
+        {"root, and another user's link to root's own file one step on",
+         {{"root", 'd', "", {0, 0, 0755}}, {"root/secret", 'f', kNotes.c_str(), {0, 0, 0600}},
+          {"root/highscore", 'l', "../shared/highscore", {0, 0, 0}}, sticky,
+          {"shared/highscore", 'l', "../root/secret", {B, B, 0}}},
+         "root", kRoot, nullptr},
+        {"another user's link to nothing yet, one step on",
+         {player, own_link, sticky, {"shared/highscore", 'l', "../player/new.txt", {B, B, 0}}}, "player", kAnna,
+         nullptr},
+        {"another user's link to a folder, half way",
+         {player, notes, {"player/highscore", 'l', "../shared/into/notes.txt", {A, A, 0}}, sticky,
+          {"shared/into", 'l', "../player", {B, B, 0}}},
+         "player", kAnna, nullptr},
+        {"an absolute link into a sticky folder, and another user's link there",
+         {player, notes, {"player/highscore", 'l', "@/shared/highscore", {A, A, 0}}, sticky, planted}, "player", kAnna,
+         nullptr},
+        {"a second name of the player's file in a sticky folder, behind the player's link",
+         {player, notes, own_link, sticky, {"shared/highscore", 'h', "player/notes.txt", {}}}, "player", kAnna,
+         nullptr},
+        {"links in a ring",
+         {player, {"player/highscore", 'l', "ring", {A, A, 0}}, {"player/ring", 'l', "highscore", {A, A, 0}}},
+         "player", kAnna, nullptr},
+        {"the player's own chain of two links",
+         {player, {"player/highscore", 'l', "../mine/highscore", {A, A, 0}}, {"mine", 'd', "", {A, A, 0755}},
+          {"mine/highscore", 'l', "../data/highscore", {A, A, 0}}, {"data", 'd', "", {A, A, 0755}},
+          {"data/highscore", 'f', kOldLine.c_str(), {A, A, 0644}}},
+         "player", kAnna, "data/highscore"},
+        {"the player's own chain of two links, to no file yet",
+         {player, {"player/highscore", 'l', "../mine/highscore", {A, A, 0}}, {"mine", 'd', "", {A, A, 0755}},
+          {"mine/highscore", 'l', "@/data/highscore", {A, A, 0}}, {"data", 'd', "", {A, A, 0755}}},
+         "player", kAnna, "data/highscore"},
+        {"the player's own link in a sticky folder, to a file of the player's",
+         {player, sticky, {"shared/highscore", 'l', "../player/record", {A, A, 0}},
+          {"player/record", 'f', kOldLine.c_str(), {A, A, 0644}}},
+         "shared", kAnna, "player/record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder here;
+        ASSERT_TRUE(place(".", {0, 0, 0755}));
+        ASSERT_TRUE(make_tree(c.tree));
+        std::map<std::string, std::string> expected = snapshot(here.path());
+        const std::string said = save_as(c.saver, (here.path() / c.work).string());
+        if (c.saved_in) expected[c.saved_in] = kNewLine;
+        EXPECT_EQ(snapshot(here.path()), expected);
+        EXPECT_EQ(lines(said), c.saved_in ? 0u : 1u) << said;
+        if (c.saved_in) {
+            struct stat st {};
+            ASSERT_EQ(stat(c.saved_in, &st), 0);
+            EXPECT_EQ(st.st_uid, A);
+            EXPECT_EQ(st.st_mode & 07777, 0644u);
+        }
+    }
+}
+
+// Another user who may write the shared folder swaps the player's link with one of their own
+// while the save runs. Whichever step the save is held at when the names change, the record the
+// player's link led to is the only file written, and the player's notes stay as they are.
+TEST_F(ScoreFileUsers, NamesSwappedBetweenAnyTwoStepsOfASave) {
+    const SaveStep steps[] = {SaveStep::walked,    SaveStep::locked,     SaveStep::anonymous_temp,
+                              SaveStep::make_temp, SaveStep::keep_access, SaveStep::write_temp,
+                              SaveStep::sync_temp, SaveStep::rename,     SaveStep::sync_folder,
+                              SaveStep::write_in_place, SaveStep::cut,   SaveStep::sync_in_place};
+    for (const bool second_name : {false, true}) {
+        for (const SaveStep at : steps) {
+            SCOPED_TRACE(testing::Message() << "swapped at step " << int(at) << (second_name ? ", in place" : ""));
+            TempFolder here;
+            ASSERT_TRUE(place(".", {0, 0, 0755}));
+            std::vector<Node> tree{{"player", 'd', "", {A, A, 0755}},
+                                   {"player/real", 'f', kOldLine.c_str(), {A, A, 0644}},
+                                   {"player/notes.txt", 'f', kNotes.c_str(), {A, A, 0644}},
+                                   {"shared", 'd', "", {0, S, 02775}},
+                                   {"shared/highscore", 'l', "../player/real", {A, A, 0}},
+                                   {"shared/evil", 'l', "../player/notes.txt", {B, B, 0}}};
+            if (second_name) tree.push_back({"player/real-too", 'h', "player/real", {}});
+            ASSERT_TRUE(make_tree(tree));
+            const int code = run_as(kAnna, [&] {
+                if (chdir("shared") != 0) return 2;
+                bool swapped = false;
+                game::set_save_hook([&](SaveStep step) {
+                    if (step == at && !swapped)
+                        swapped = renameat2(AT_FDCWD, "highscore", AT_FDCWD, "evil", RENAME_EXCHANGE) == 0;
+                    return 0;
+                });
+                game::save_score_file(77);
+                game::close_high_score_file();
+                return swapped ? 0 : 3;
+            });
+            EXPECT_TRUE(code == 0 || code == 3) << code;
+            EXPECT_EQ(read_file("player/notes.txt"), kNotes);
+            const std::string real = read_file("player/real");
+            EXPECT_TRUE(real == kOldLine || real == kNewLine) << real;
+            EXPECT_EQ(TempFolder::listing_of("player"), second_name ? "notes.txt real real-too" : "notes.txt real");
+            EXPECT_EQ(TempFolder::listing_of("shared"), "evil highscore");
+        }
+    }
+}
+
+// Another user who may only read the record, or the folder it lies in, takes every lock that is
+// open to them and keeps it. The save does not wait for any of them: the new best is saved at
+// once. A lock only a writer can take (another game of the player's that hangs, or a player of
+// the group who may write the record) holds a save up for a second at most; then the save gives
+// up and says so.
+TEST_F(ScoreFileUsers, LocksOfOtherUsersHoldNoSaveUp) {
+    enum How { flock_shared, flock_whole, posix_read, ofd_read, posix_write, ofd_write };
+    struct Case {
+        const char* name;
+        Player holder;
+        const char* what;  // the record or its folder
+        How how;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"a reader's shared flock on the record", kBen, "player/highscore", flock_shared, true},
+        {"a reader's exclusive flock on the record", kBen, "player/highscore", flock_whole, true},
+        {"a reader's POSIX read lock on the record", kBen, "player/highscore", posix_read, true},
+        {"a reader's read lock of an open file on the record", kBen, "player/highscore", ofd_read, true},
+        {"a reader's shared flock on the folder", kBen, "player", flock_shared, true},
+        {"a reader's exclusive flock on the folder", kBen, "player", flock_whole, true},
+        {"a reader's POSIX read lock on the folder", kBen, "player", posix_read, true},
+        {"another game of the player's, hung with its lock", kAnna, "player/highscore", ofd_write, false},
+        {"a writer of the group, with a POSIX write lock", kBen, "player/highscore", posix_write, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder here;
+        ASSERT_TRUE(place(".", {0, 0, 0755}));
+        const mode_t mode = c.how == posix_write ? 0664 : 0644;  // only the group's writer may write
+        ASSERT_TRUE(make_tree({{"player", 'd', "", {A, S, 0755}}, {"player/highscore", 'f', "5\r\n", {A, S, mode}}}));
+        int ready[2], release[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(release), 0);
+        const std::string what = (here.path() / c.what).string();
+        const pid_t holder = start_as(&c.holder, [&] {
+            close(ready[0]);
+            close(release[1]);
+            const bool writer = c.how == posix_write || c.how == ofd_write;
+            const int fd = open(what.c_str(), writer ? O_RDWR : O_RDONLY);
+            struct flock lock {};
+            lock.l_type = writer ? F_WRLCK : F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            bool locked = false;
+            switch (c.how) {
+            case flock_shared: locked = flock(fd, LOCK_SH) == 0; break;
+            case flock_whole: locked = flock(fd, LOCK_EX) == 0; break;
+            case posix_read:
+            case posix_write: locked = fcntl(fd, F_SETLK, &lock) == 0; break;
+            case ofd_read:
+            case ofd_write: locked = fcntl(fd, F_OFD_SETLK, &lock) == 0; break;
+            }
+            if (::write(ready[1], locked ? "l" : "x", 1) != 1) return 2;
+            char go = 0;
+            while (read(release[0], &go, 1) > 0) {
+            }
+            return 0;
+        });
+        close(ready[1]);
+        close(release[0]);
+        pollfd p{ready[0], POLLIN, 0};
+        char word = 0;
+        ASSERT_TRUE(poll(&p, 1, 60000) == 1 && read(ready[0], &word, 1) == 1);
+        ASSERT_EQ(word, 'l') << "the lock could not be taken";
+
+        const auto start = std::chrono::steady_clock::now();
+        const int code = run_as(kAnna, [&] {
+            if (chdir((here.path() / "player").c_str()) != 0) return 2;
+            bool waited = false;
+            game::set_save_hook([&](SaveStep step) {
+                waited = waited || step == SaveStep::wait_for_lock;
+                return 0;
+            });
+            const game::SaveReport report = game::save_score_file(77);
+            game::close_high_score_file();
+            return (report.result == game::SaveResult::saved ? 0 : 10) + (waited ? 1 : 0);
+        });
+        const auto took = std::chrono::steady_clock::now() - start;
+        close(release[1]);
+        close(ready[0]);
+        EXPECT_EQ(wait_for_child(holder), 0);
+        if (c.saved) {
+            EXPECT_EQ(code, 0) << "saved, and without waiting";
+            EXPECT_EQ(read_file("player/highscore"), kNewLine);
+        } else {
+            EXPECT_EQ(code, 11) << "not saved, after a wait";
+            EXPECT_EQ(read_file("player/highscore"), "5\r\n");
+            // The bound is a second; a wide margin for a busy machine, and far below the minutes
+            // a wait per lock and per attempt could once add up to.
+            EXPECT_LT(took, std::chrono::seconds(4));
+        }
+        EXPECT_EQ(TempFolder::listing_of("player"), "highscore");
+    }
+}
