@@ -27,7 +27,8 @@ namespace {
 constexpr const char* kName = "highscore";
 // The new file of a save. Only this page's game saves into its folder, one save at a time.
 constexpr const char* kTempName = ".highscore-save";
-// A new file gets the mode a desktop's usual file mask (022) gives it.
+// A new file gets the mode a desktop's usual file mask (022) gives it. The browser's C library
+// applies no file mask, so the save gives every file it makes its mode itself.
 constexpr mode_t kNewFileMode = 0644;
 
 SaveHook g_hook;

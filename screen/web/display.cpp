@@ -8,7 +8,6 @@
 // most every 10 ms, as the desktop's display shows them, and before any longer sleep.
 // The page (web/index.html) provides the canvas and shows it scaled to the screen (web/scale.js).
 #include <emscripten.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -258,9 +257,6 @@ void yield_to_browser(int ms) {
 }
 
 bool web_open(bool) {
-    // This C library starts the program with a file mask that takes every permission away, so
-    // the high-score file would be made unreadable; a desktop session gives programs 022.
-    umask(022);
     uint32_t colour_of[256];
     for (int i = 0; i < 256; ++i)
         colour_of[i] =
