@@ -465,24 +465,26 @@ class BrowserGame(SiteBrowser):
         p.start_level_1()
         p.wait_header(2, " Highscore:   " + score)
 
-    def store_high_score(self, line):
-        """Puts `line` into the high-score file of the open page and that page's folder into the
-        browser's storage, as a save of another game would have left it."""
+    def store_high_score(self, line, name="highscore", mode=0o644):
+        """Puts `line` into the high-score file `name` of the open page, with `mode`, and that
+        page's folder into the browser's storage, as a save of another game would have left it."""
         p = self.page
         p.wait_text(20, 30, "Pexa presentiert")
         result = self.driver.execute_async_script("""
             var done = arguments[arguments.length - 1];
-            FS.writeFile('highscore', arguments[0]);
-            FS.syncfs(false, function(error) { done(error ? String(error) : 'stored'); });""", line)
+            FS.writeFile(arguments[1], arguments[0]);
+            FS.chmod(arguments[1], arguments[2]);
+            FS.syncfs(false, function(error) { done(error ? String(error) : 'stored'); });""", line, name, mode)
         self.assertEqual(result, "stored")
 
-    def lose_level_1_below_a_stored_minus_5(self):
-        """Starts a game over a stored high score of -5 and leaves level 1 alone: it is lost with
-        0 points, which beat the -5. Returns once the level has begun."""
+    def lose_level_1_below_a_stored_minus_5(self, name="highscore", mode=0o644):
+        """Starts a game over a high score of -5 stored in the file `name` with `mode`, and leaves
+        level 1 alone: it is lost with 0 points, which beat the -5. Returns once the level has
+        begun."""
         p = self.page
         self.clear_storage()
         p.open()
-        self.store_high_score("-5\r\n")
+        self.store_high_score("-5\r\n", name, mode)
         self.driver.refresh()
         p.canvas = self.driver.find_element("id", "view")
         p.start_level_1()
@@ -541,6 +543,16 @@ class BrowserGame(SiteBrowser):
         p.canvas = self.driver.find_element("id", "view")
         p.start_level_1()
         p.wait_header(2, " Highscore:   7")
+
+    def test_a_file_named_in_other_letter_case_is_saved_under_its_name_and_keeps_its_mode(self):
+        p = self.page
+        self.lose_level_1_below_a_stored_minus_5("HighScore", 0o640)
+        p.wait_for(lambda: any(p.text(row, 1, 21) == "Highscore geknackt ;)" for row in range(7, 10)),
+                   "the new high score's message", timeout=90)
+        folder = self.driver.execute_script("""
+            return FS.readdir('.').filter(function(name) { return name != '.' && name != '..'; })
+                .map(function(name) { return [name, FS.stat(name).mode & 511, FS.readFile(name, {encoding: 'utf8'})]; });""")
+        self.assertEqual(folder, [["HighScore", 0o640, "0\r\n"]])
 
 
 def main():
