@@ -7,14 +7,11 @@
 // record, by the same rules as on the desktop. The rows the game changed go into the canvas at
 // most every 10 ms, as the desktop's display shows them, and before any longer sleep.
 // The page (web/index.html) provides the canvas and shows it scaled to the screen (web/scale.js).
-#include <dirent.h>
 #include <emscripten.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <string>
 #include <vector>
 
 #include "screen/web/display.h"
@@ -158,19 +155,6 @@ EM_JS(void, web_put_rect, (const void* pixels, int x, int y, int w, int h), {
     if (Module.webShown) Module.webShown(x, y, w, h);
 });
 
-// Writes the working folder, which the page mounted from the browser's storage, back to it. A
-// sync asked for while one runs follows it.
-EM_JS(void, web_sync_storage, (), {
-    var sync = Module.webSync || (Module.webSync = {running: false, again: false, done: 0});
-    if (sync.running) { sync.again = true; return; }
-    sync.running = true;
-    FS.syncfs(false, function(error) {
-        if (error) console.warn("The high score was not stored: " + error);
-        sync.running = false;
-        sync.done++;
-        if (sync.again) { sync.again = false; _web_resync(); }
-    });
-});
 // clang-format on
 
 struct WebDisplay {
@@ -183,14 +167,11 @@ struct WebDisplay {
     PaceClock::time_point aim;  // where the paced loop's next round is due
     double last_yield = 0;      // when the browser last had control
     int yields = 0;             // how often it had
-    double last_store_check = 0;
-    std::string stored;  // the working folder as it was last written to storage
 };
 
 WebDisplay web;
 
-constexpr double kPassInterval = 10;    // ms between presentations, as on the desktop
-constexpr double kStoreInterval = 100;  // ms between looks at the high-score file's folder
+constexpr double kPassInterval = 10;  // ms between presentations, as on the desktop
 
 void take_events() {
     int numbers[4];
@@ -267,39 +248,8 @@ void present() {
     }
 }
 
-// What the working folder holds, by name, size, time and file: a save renames a new file over the
-// old one, so any save changes it.
-std::string folder_listing() {
-    std::string listing;
-    DIR* dir = opendir(".");
-    if (!dir) return listing;
-    while (const dirent* entry = readdir(dir)) {
-        struct stat info {};
-        if (stat(entry->d_name, &info) != 0) continue;
-        listing += entry->d_name;
-        listing += ':' + std::to_string(info.st_size) + ':' + std::to_string(info.st_mtime) + ':' +
-                   std::to_string(info.st_ino) + '\n';
-    }
-    closedir(dir);
-    return listing;
-}
-
-// The high-score file lives in the browser's storage: a changed folder is written back within a
-// tenth of a second (and at the end), so a save survives the page being closed or reloaded. The
-// folder is looked at no more often than that: each look costs a step of the line about 1 %.
-void store_if_changed(bool now) {
-    const double time = emscripten_get_now();
-    if (!now && time - web.last_store_check < kStoreInterval) return;
-    web.last_store_check = time;
-    std::string listing = folder_listing();
-    if (listing == web.stored) return;
-    web.stored = std::move(listing);
-    web_sync_storage();
-}
-
 void yield_to_browser(int ms) {
     if (emscripten_get_now() - web.last_present >= kPassInterval || ms >= kPassInterval) present();
-    store_if_changed(false);
     emscripten_sleep(static_cast<unsigned>(std::max(ms, 0)));
     web.last_yield = emscripten_get_now();
     ++web.yields;
@@ -307,9 +257,6 @@ void yield_to_browser(int ms) {
 }
 
 bool web_open(bool) {
-    // This C library starts the program with a file mask that takes every permission away, so
-    // the high-score file would be made unreadable; a desktop session gives programs 022.
-    umask(022);
     uint32_t colour_of[256];
     for (int i = 0; i < 256; ++i)
         colour_of[i] =
@@ -323,7 +270,6 @@ bool web_open(bool) {
     }
     web_listen();
     take_events();
-    web.stored = folder_listing();
     web.aim = PaceClock::now();
     web.last_yield = emscripten_get_now();
     web.is_open = true;
@@ -336,7 +282,6 @@ void web_close() {
     web.is_open = false;
     // The canvas keeps the last picture, whole.
     present();
-    store_if_changed(true);
     web_unlisten();
 }
 
@@ -367,6 +312,3 @@ const Backend kWebBackend{web_open, web_close, web_sleep, web_pace, web_before_p
 const Backend& web_backend() { return kWebBackend; }
 
 }  // namespace screen
-
-// A sync asked for while another ran; called from the page's script when that one is done.
-extern "C" EMSCRIPTEN_KEEPALIVE void web_resync() { screen::web_sync_storage(); }

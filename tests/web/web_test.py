@@ -465,6 +465,95 @@ class BrowserGame(SiteBrowser):
         p.start_level_1()
         p.wait_header(2, " Highscore:   " + score)
 
+    def store_high_score(self, line, name="highscore", mode=0o644):
+        """Puts `line` into the high-score file `name` of the open page, with `mode`, and that
+        page's folder into the browser's storage, as a save of another game would have left it."""
+        p = self.page
+        p.wait_text(20, 30, "Pexa presentiert")
+        result = self.driver.execute_async_script("""
+            var done = arguments[arguments.length - 1];
+            FS.writeFile(arguments[1], arguments[0]);
+            FS.chmod(arguments[1], arguments[2]);
+            FS.syncfs(false, function(error) { done(error ? String(error) : 'stored'); });""", line, name, mode)
+        self.assertEqual(result, "stored")
+
+    def lose_level_1_below_a_stored_minus_5(self, name="highscore", mode=0o644):
+        """Starts a game over a high score of -5 stored in the file `name` with `mode`, and leaves
+        level 1 alone: it is lost with 0 points, which beat the -5. Returns once the level has
+        begun."""
+        p = self.page
+        self.clear_storage()
+        p.open()
+        self.store_high_score("-5\r\n", name, mode)
+        self.driver.refresh()
+        p.canvas = self.driver.find_element("id", "view")
+        p.start_level_1()
+        p.wait_header(2, " Highscore:  -5")
+
+    def test_a_page_gone_as_soon_as_the_new_high_score_shows_keeps_it(self):
+        p = self.page
+        self.lose_level_1_below_a_stored_minus_5()
+        # The program dies the moment the message reaches the canvas, as if the page were closed
+        # right then, with no time for anything the game might do after it: the score must be in
+        # the browser's storage already.
+        message = "Highscore geknackt ;)"
+        lit = "".join(str(GLYPH[ch] >> (63 - i) & 1) for ch in message for i in range(64))
+        self.driver.execute_script("""
+            var lit = arguments[0], width = lit.length / 8, shown = Module.webShown;
+            window.messageSeen = false;
+            Module.webShown = function(x, y, w, h) {
+                shown(x, y, w, h);
+                var context = Module.canvas.getContext('2d');
+                for (var row = 7; row <= 9 && !window.messageSeen; row++) {
+                    var d = context.getImageData(0, (row - 1) * 8, width, 8).data, same = true;
+                    for (var i = 0; i < lit.length && same; i++) {
+                        var at = (((i >> 3) & 7) * width + (i >> 6) * 8 + (i & 7)) * 4;
+                        same = (d[at] == 255 && d[at + 1] == 255 && d[at + 2] == 255) == (lit[i] == '1');
+                    }
+                    if (same) {
+                        window.messageSeen = true;
+                        throw new Error('the page is gone');
+                    }
+                }
+            };""", lit)
+        p.wait_for(lambda: self.driver.execute_script("return window.messageSeen"),
+                   "the new high score's message", timeout=90)
+        self.driver.refresh()
+        p.canvas = self.driver.find_element("id", "view")
+        p.start_level_1()
+        p.wait_header(2, " Highscore:   0")
+
+    def test_a_save_compares_with_the_score_another_tab_stored_meanwhile(self):
+        p = self.page
+        self.lose_level_1_below_a_stored_minus_5()
+        # While level 1 runs, a second tab of the site stores 7, which this game has never seen.
+        game_tab = self.driver.current_window_handle
+        self.driver.switch_to.new_window("tab")
+        try:
+            self.driver.get(self.url)
+            self.store_high_score("7\r\n")
+        finally:
+            self.driver.close()
+            self.driver.switch_to.window(game_tab)
+        p.wait_for(lambda: any(p.text(row, 1, 21) == "Highscore geknackt ;)" for row in range(7, 10)),
+                   "the message of a high score beaten as this game knew it", timeout=90)
+        # The 0 does not beat the 7: the file keeps it, here and in the storage.
+        self.assertEqual(self.driver.execute_script("return FS.readFile('highscore', {encoding: 'utf8'})"), "7\r\n")
+        self.driver.refresh()
+        p.canvas = self.driver.find_element("id", "view")
+        p.start_level_1()
+        p.wait_header(2, " Highscore:   7")
+
+    def test_a_file_named_in_other_letter_case_is_saved_under_its_name_and_keeps_its_mode(self):
+        p = self.page
+        self.lose_level_1_below_a_stored_minus_5("HighScore", 0o640)
+        p.wait_for(lambda: any(p.text(row, 1, 21) == "Highscore geknackt ;)" for row in range(7, 10)),
+                   "the new high score's message", timeout=90)
+        folder = self.driver.execute_script("""
+            return FS.readdir('.').filter(function(name) { return name != '.' && name != '..'; })
+                .map(function(name) { return [name, FS.stat(name).mode & 511, FS.readFile(name, {encoding: 'utf8'})]; });""")
+        self.assertEqual(folder, [["HighScore", 0o640, "0\r\n"]])
+
 
 def main():
     """Every test of the browser game: this file's and its siblings', in one run."""
