@@ -9,11 +9,12 @@
 // for a moment, then leaves it alone.
 //
 // The folder may be shared with other users, who can plant a link or a file under a name the save
-// uses. So the save opens names without following links, looks at what it opened, and creates its
-// new file only where no name was (CREATE_NEW), under a name with a random part.
+// uses: so it opens names without following links, judges what it opened, and makes its new file
+// only where no name was, under a name with a random part.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#include <aclapi.h>
+
+#include <aclapi.h>  // after windows.h, which it needs
 
 #include <cwchar>
 #include <optional>
@@ -40,7 +41,7 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // milliseconds of its save: so the save waits for it only briefly, and then goes on without it;
 // the replace keeps the file whole all the same. A program that holds the file open unshared is
 // waited for as long as all waits of one save together last, then the save gives up as busy.
-constexpr LONGLONG kLockByte = 0x40000000;
+constexpr DWORD kLockByte = 0x40000000;   // 1 GiB
 constexpr ULONGLONG kLockPatience = 250;  // ms
 constexpr ULONGLONG kPatience = 1000;     // ms, every wait of a save together
 constexpr DWORD kPause = 10;              // ms between two tries
@@ -108,30 +109,32 @@ bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMA
            a.nFileIndexLow == b.nFileIndexLow;
 }
 
-// The name as a whole path: ReplaceFileW takes no relative names everywhere (Wine's says the
-// folder's name is invalid).
-std::wstring full_path(const std::wstring& name) {
+// A path from a call that fills a buffer and says the length it needs, or "" where it fails.
+template <typename Call>
+std::wstring path_from(Call call) {
     std::wstring path(MAX_PATH, L'\0');
-    DWORD length = GetFullPathNameW(name.c_str(), DWORD(path.size()), path.data(), nullptr);
+    DWORD length = call(path);
     if (length >= path.size()) {
         path.resize(length);
-        length = GetFullPathNameW(name.c_str(), DWORD(path.size()), path.data(), nullptr);
-    }
-    if (length == 0 || length >= path.size()) return name;
-    path.resize(length);
-    return path;
-}
-
-// The whole path of the file a handle is open on, as a followed link leads to it.
-std::wstring path_of(HANDLE h) {
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD length = GetFinalPathNameByHandleW(h, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED);
-    if (length >= path.size()) {
-        path.resize(length);
-        length = GetFinalPathNameByHandleW(h, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED);
+        length = call(path);
     }
     path.resize(length < path.size() ? length : 0);
     return path;
+}
+
+// The name as a whole path: ReplaceFileW takes no relative names everywhere (Wine's says the
+// folder's name is invalid).
+std::wstring full_path(const std::wstring& name) {
+    const std::wstring path = path_from(
+        [&](std::wstring& to) { return GetFullPathNameW(name.c_str(), DWORD(to.size()), to.data(), nullptr); });
+    return path.empty() ? name : path;
+}
+
+// The whole path of the file a handle is open on, where a followed link led.
+std::wstring path_of(HANDLE h) {
+    return path_from([&](std::wstring& to) {
+        return GetFinalPathNameByHandleW(h, to.data(), DWORD(to.size()), FILE_NAME_NORMALIZED);
+    });
 }
 
 std::wstring folder_of(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/") + 1); }
@@ -143,23 +146,18 @@ std::wstring folder_of(const std::wstring& path) { return path.substr(0, path.fi
 bool may_follow(HANDLE link) {
     PSID owner = nullptr, folder_owner = nullptr;
     PSECURITY_DESCRIPTOR link_security = nullptr, folder_security = nullptr;
-    if (GetSecurityInfo(link, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                        &link_security) != ERROR_SUCCESS)
-        return false;
-    const Handle folder(
-        CreateFileW(L".", READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (folder.ok())
-        GetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &folder_owner, nullptr, nullptr,
-                        nullptr, &folder_security);
-    HANDLE token = nullptr;
+    const bool owned = GetSecurityInfo(link, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                                       nullptr, &link_security) == ERROR_SUCCESS &&
+                       owner;
+    GetNamedSecurityInfoW(L".", SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &folder_owner, nullptr, nullptr, nullptr,
+                          &folder_security);
     alignas(TOKEN_USER) char user[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER)];
     DWORD size = 0;
-    const bool known = OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
-                       GetTokenInformation(token, TokenUser, user, sizeof user, &size);
-    if (token) CloseHandle(token);
-    const bool trusted = (known && EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user)->User.Sid)) ||
-                         (folder_owner && EqualSid(owner, folder_owner)) ||
-                         IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid);
+    const bool known = GetTokenInformation(GetCurrentProcessToken(), TokenUser, user, sizeof user, &size);
+    const bool trusted =
+        owned && ((known && EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user)->User.Sid)) ||
+                  (folder_owner && EqualSid(owner, folder_owner)) ||
+                  IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid));
     LocalFree(link_security);
     LocalFree(folder_security);
     return trusted;
@@ -167,9 +165,9 @@ bool may_follow(HANDLE link) {
 
 // The high-score file as one try of a save found it.
 struct Found {
-    Handle file;                         // open on the file; not open when there is none yet
-    BY_HANDLE_FILE_INFORMATION info{};   // the opened file's
-    std::wstring path;                   // its whole path, or where it is to be made
+    Handle file;                        // open on the file; not open when there is none yet
+    BY_HANDLE_FILE_INFORMATION info{};  // the opened file's
+    std::wstring path;                  // its whole path, or where it is to be made
 };
 
 // Opens the file under `name` and checks what was opened: a link is not followed by the open, but
@@ -217,26 +215,21 @@ std::string read_start(HANDLE h) {
     return bytes;
 }
 
-// The lock byte of an open file, held until it goes out of scope (see kLockByte).
+// The lock byte of an open file (none without one), held until it goes out of scope.
 class SaveLock {
 public:
     SaveLock(HANDLE file, Patience& patience) : file_(file) {
-        if (!file) return;
-        while (!LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, at()))
+        at_.Offset = kLockByte;
+        while (file_ && !LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at_))
             if (GetLastError() != ERROR_LOCK_VIOLATION || !patience.wait(kLockPatience)) return;
-        held_ = true;
+        held_ = file_ != nullptr;
     }
     ~SaveLock() {
-        if (held_) UnlockFileEx(file_, 0, 1, 0, at());
+        if (held_) UnlockFileEx(file_, 0, 1, 0, &at_);
     }
     bool held() const { return held_; }
 
 private:
-    OVERLAPPED* at() {
-        at_.Offset = DWORD(kLockByte);
-        at_.OffsetHigh = DWORD(kLockByte >> 32);
-        return &at_;
-    }
     HANDLE file_;
     OVERLAPPED at_{};
     bool held_ = false;
@@ -270,8 +263,8 @@ std::wstring temp_name() {
 
 // Clears the new files of saves that were killed before they were put in place: a file of the
 // save's very name, no longer than a line, and no link. A live save holds its new file open, so
-// the cleanup's unshared open fails on it; it runs only under the lock, so no other game is
-// between making and filling one. What is deleted is what was checked: through the handle.
+// the cleanup's unshared open fails on it; and it runs only under the lock, while the games that
+// wait their turn have none. What is deleted is what was checked: through the handle.
 void clear_killed_saves(const std::wstring& folder) {
     WIN32_FIND_DATAW found{};
     const HANDLE search = FindFirstFileW((folder + kTempPrefix + L"*").c_str(), &found);
@@ -318,20 +311,6 @@ SaveReport write_new_file(const std::wstring& folder, const std::string& line, s
     return report(SaveResult::saved);
 }
 
-// Moves the new file to the name where there is no old one any more, trying for a moment. Where
-// it can't, the new file must stay under its own name: it holds the record.
-SaveReport move_into_place(const std::wstring& temp, const std::wstring& name, bool& keep_new_file) {
-    for (int tries = 0;; ++tries) {
-        if (MoveFileExW(temp.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return report(SaveResult::saved);
-        if (tries + 1 >= 20) {
-            keep_new_file = true;
-            return report(SaveResult::failed, SaveStep::rename, int(GetLastError()));
-        }
-        Sleep(50);
-    }
-}
-
 // Puts the new file in the old one's place, or under the name where none was; nothing when
 // another game made a file under the name meanwhile. Tries again while another program holds the
 // old one.
@@ -350,16 +329,22 @@ std::optional<SaveReport> put_in_place(const std::wstring& temp, const std::wstr
                 continue;
             }
         }
-        const BOOL done =
-            old_file ? ReplaceFileW(name.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                     : MoveFileExW(temp.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH);
+        const BOOL done = old_file ? ReplaceFileW(name.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                                  nullptr, nullptr)
+                                   : MoveFileExW(temp.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH);
         if (done) return report(SaveResult::saved);
         const DWORD error = GetLastError();
         if (!old_file && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return std::nullopt;
         // Without a backup name this error means the old file is gone and the new one is still
         // under its own name: the new line is the only record left, so it goes into place now,
-        // and never away.
-        if (old_file && error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) return move_into_place(temp, name, keep_new_file);
+        // trying for a second whatever the save waited before, and never away.
+        if (old_file && error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+            keep_new_file = true;
+            for (int tries = 0; tries < 20; ++tries, Sleep(50))
+                if (MoveFileExW(temp.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                    return report(SaveResult::saved);
+            return report(SaveResult::failed, SaveStep::rename, int(ERROR_UNABLE_TO_MOVE_REPLACEMENT));
+        }
         const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
                           error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_ACCESS_DENIED;
         if (!held || !patience.wait(kPatience))

@@ -4,7 +4,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <aclapi.h>
+
+#include <aclapi.h>  // after windows.h, which it needs
 
 #include <algorithm>
 #include <chrono>
@@ -70,13 +71,12 @@ bool give_link_away() {
     DWORD size = sizeof guests;
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR security = nullptr;
-    const bool given =
-        CreateWellKnownSid(WinBuiltinGuestsSid, nullptr, guests, &size) &&
-        SetSecurityInfo(link, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, guests, nullptr, nullptr, nullptr) ==
-            ERROR_SUCCESS &&
-        GetSecurityInfo(link, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                        &security) == ERROR_SUCCESS &&
-        EqualSid(owner, guests);
+    const bool given = CreateWellKnownSid(WinBuiltinGuestsSid, nullptr, guests, &size) &&
+                       SetSecurityInfo(link, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, guests, nullptr, nullptr,
+                                       nullptr) == ERROR_SUCCESS &&
+                       GetSecurityInfo(link, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                                       nullptr, &security) == ERROR_SUCCESS &&
+                       EqualSid(owner, guests);
     LocalFree(security);
     CloseHandle(link);
     return given;
@@ -361,8 +361,7 @@ TEST_F(WindowsScoreFile, TheFileIsJudgedAsItIsWhenOpened) {
              CreateDirectoryW(L"highscore", nullptr);
          },
          SaveResult::not_regular},
-        {"made read-only", [] { SetFileAttributesW(L"highscore", FILE_ATTRIBUTE_READONLY); },
-         SaveResult::not_writable},
+        {"made read-only", [] { SetFileAttributesW(L"highscore", FILE_ATTRIBUTE_READONLY); }, SaveResult::not_writable},
     };
     for (const Case& c : cases) {
         TempFolder::write("highscore", "10\r\n");
