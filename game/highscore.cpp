@@ -97,6 +97,43 @@ std::string reason(const SaveReport& r) {
     return std::string(what) + ": " + error_text(r.error);
 }
 
+// The length of the UTF-8 character at `at`, or 0 when the bytes there are none, or a control
+// character of the range U+0080 to U+009F, which some terminals obey as the escape character.
+size_t printable_character(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned lead = byte(at);
+    const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
+    if (length == 0 || (length == 3 && lead > 0xEF)) return 0;
+    unsigned point = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        point = point << 6 | (byte(at + i) & 0x3F);
+    }
+    const unsigned least[] = {0, 0, 0xA0, 0x800, 0x10000};  // shorter forms, and C1, are refused
+    return point >= least[length] && point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF) ? length : 0;
+}
+
+// A name as the message shows it, always on one line: control characters, and bytes that are no
+// UTF-8, are written out as \n or \xNN (and the backslash doubled), so a folder's name can't
+// break the line or talk to the terminal.
+std::string printable(const std::string& text) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = printable_character(text, at);
+        if (length > 0 && text[at] != '\\') {
+            out.append(text, at, length);
+            at += length;
+            continue;
+        }
+        const unsigned char c = static_cast<unsigned char>(text[at++]);
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+        out += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : escaped;
+    }
+    return out;
+}
+
 // A save that stands but had a late step fail, told as that step's failure.
 SaveReport as_failure(SaveReport report) {
     report.result = SaveResult::failed;
@@ -115,7 +152,7 @@ int32_t parse_high_score(const std::string& content) {
 int32_t load_high_score() { return parse_high_score(read_score_file()); }
 
 std::string save_message(int32_t score, const SaveReport& report, const std::string& folder) {
-    const std::string file = (std::filesystem::path(folder) / report.name).string();
+    const std::string file = printable((std::filesystem::path(folder) / report.name).string());
     if (report.result == SaveResult::saved) {
         if (report.error == 0) return {};
         return "morvaltrek: Highscore " + std::to_string(score) + " gespeichert in " + file + ", aber: " +

@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <utility>
+#include <vector>
 #include <functional>
 
 #include "as_player.h"
@@ -130,6 +132,32 @@ TEST_F(HighScoreTest, AFileNamedInOtherLetterCaseIsTheSameFile) {
     game::close_high_score_file();
     EXPECT_EQ(folder.listing(), "Highscore");
     EXPECT_EQ(TempFolder::read("Highscore"), "301\r\n");
+}
+
+// Several spellings at once, on a file system that tells letter cases apart: "highscore" itself
+// is the file when it is there, else the first other spelling in byte order. The game reads and
+// writes that same one, so a score it saved is the score it shows next.
+TEST_F(HighScoreTest, OfSeveralSpellingsOneIsReadAndWritten) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string file;  // the one read and written
+    };
+    const Case cases[] = {
+        {{{"HIGHSCORE", "5\r\n"}, {"Highscore", "100\r\n"}}, "HIGHSCORE"},
+        {{{"Highscore", "100\r\n"}, {"highscore", "5\r\n"}, {"HIGHSCORE", "200\r\n"}}, "highscore"},
+        {{{"hIghscore", "5\r\n"}, {"HighScore", "6\r\n"}}, "HighScore"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempFolder here;
+        for (const auto& [name, content] : c.files) TempFolder::write(name, content);
+        const int32_t stored = game::parse_high_score(TempFolder::read(c.file));
+        EXPECT_EQ(load_high_score(), stored);
+        save_high_score(50);
+        game::close_high_score_file();
+        EXPECT_EQ(load_high_score(), 50);
+        for (const auto& [name, content] : c.files) EXPECT_EQ(TempFolder::read(name), name == c.file ? "50\r\n" : content);
+    }
 }
 
 TEST_F(HighScoreTest, KeepsTheFilesMode) {

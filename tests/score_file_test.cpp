@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "as_player.h"
 #include "game/highscore.h"
@@ -196,6 +197,8 @@ TEST_F(ScoreFileTest, AFailingDiskNeverCostsTheStoredScore) {
          SaveResult::saved, SaveStep::none, "77\r\n"},
         {"no right to give the new file the old one's owner", old, false, SaveStep::keep_access, EPERM, false, 77,
          SaveResult::saved, SaveStep::none, "77\r\n"},
+        {"an attribute of the old file the new one can't take", old, false, SaveStep::keep_access, E2BIG, false, 77,
+         SaveResult::saved, SaveStep::none, "77\r\n"},
         {"a file mounted over can't be renamed over", old, false, SaveStep::rename, EBUSY, false, 77,
          SaveResult::saved, SaveStep::none, "77\r\n"},
         {"a full disk, and the old line has room for the new one", old, false, SaveStep::write_temp, ENOSPC, false,
@@ -346,6 +349,81 @@ TEST_F(ScoreFileTest, TheNewFileGrantsNoMoreThanTheOldOne) {
     }
 }
 
+// The kernel's stored form of an access list: owner rw, a named user's entry for each of `users`,
+// group r, mask rw, others r.
+std::string access_list(const std::vector<uint32_t>& users, uint16_t user_perm = 6) {
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    const uint32_t version = 2;
+    std::vector<Entry> entries{{0x01, 6, ~0u}};
+    for (uint32_t user : users) entries.push_back({0x02, user_perm, user});
+    entries.insert(entries.end(), {{0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}});
+    std::string bytes(reinterpret_cast<const char*>(&version), sizeof version);
+    bytes.append(reinterpret_cast<const char*>(entries.data()), entries.size() * sizeof(Entry));
+    return bytes;
+}
+
+// Whatever the old file carries goes to the new one, however large: a big attribute, more names
+// than a page holds, an access list of many users. (In a folder in memory, whose file system
+// takes attributes of any size; the disk's own may not.)
+TEST_F(ScoreFileTest, EveryAttributeGoesToTheNewFileWhateverItsSize) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> attributes;
+    };
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 0; i < 20; ++i) many.emplace_back("user." + std::string(240, char('a' + i)), std::to_string(i));
+    std::vector<uint32_t> users;
+    for (uint32_t u = 0; u < 130; ++u) users.push_back(20000 + u);
+    const Case cases[] = {
+        {"an attribute of 5000 bytes", {{"user.big", std::string(5000, 'b')}}},
+        {"20 attributes whose names take 4.9 KB", many},
+        {"an access list of 130 users", {{"system.posix_acl_access", access_list(users)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder here(TempFolder::memory_base());
+        TempFolder::write("highscore", "1\r\n");
+        for (const auto& [name, value] : c.attributes)
+            if (setxattr("highscore", name.c_str(), value.data(), value.size(), 0) != 0)
+                GTEST_SKIP() << "this file system takes no such attribute: " << std::strerror(errno);
+        struct stat before {}, after {};
+        ASSERT_EQ(stat("highscore", &before), 0);
+        ASSERT_EQ(save(2).result, SaveResult::saved);
+        ASSERT_EQ(stat("highscore", &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino) << "a new file, not the old one written in place";
+        EXPECT_EQ(TempFolder::read("highscore"), "2\r\n");
+        for (const auto& [name, value] : c.attributes) {
+            std::string read(value.size() + 16, '\0');
+            const ssize_t n = getxattr("highscore", name.c_str(), read.data(), read.size());
+            EXPECT_EQ(read.substr(0, size_t(std::max<ssize_t>(n, 0))), value) << name.substr(0, 16);
+        }
+    }
+}
+
+// A first record is the player's alone: a folder's default access list that lets another user
+// write its new files gives the record nothing, and its mode is the player's usual one.
+TEST_F(ScoreFileTest, AFirstRecordGetsThePlayersPlainMode) {
+    if (!can_become_players()) GTEST_SKIP() << "needs root to try the file as another user";
+    std::string list = access_list({kBen.uid}, 7);
+    list[6] = 7;  // the owner's entry rwx, as a folder's default has
+    ASSERT_TRUE(place(".", {kAnna.uid, kAnna.gid, 0755}));
+    if (setxattr(".", "system.posix_acl_default", list.data(), list.size(), 0) != 0)
+        GTEST_SKIP() << "this file system keeps no access lists: " << std::strerror(errno);
+    ASSERT_EQ(run_as(kAnna, [] { return save(2).result == SaveResult::saved ? 0 : 1; }), 0);
+    EXPECT_EQ(TempFolder::read("highscore"), "2\r\n");
+    char buffer[256];
+    EXPECT_LT(getxattr("highscore", "system.posix_acl_access", buffer, sizeof buffer), 0);
+    struct stat st {};
+    ASSERT_EQ(stat("highscore", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(st.st_uid, kAnna.uid);
+    EXPECT_EQ(run_as(kBen, [] { return open("highscore", O_WRONLY) < 0 && errno == EACCES ? 0 : 1; }), 0)
+        << "Ben may write the record";
+}
+
 // One line on standard error names the file and says why nothing, or not all, was done. A save
 // that went through says nothing.
 TEST(SaveMessage, NamesTheFileAndTheReason) {
@@ -377,6 +455,26 @@ TEST(SaveMessage, NamesTheFileAndTheReason) {
         report.error = c.error;
         report.name = "highscore";
         EXPECT_EQ(game::save_message(77, report, "/home/anna"), c.message);
+    }
+    // A folder's name can't break the line or talk to the terminal: control characters, the
+    // terminal's other escape character (U+009B) and bytes that are no UTF-8 are written out.
+    const struct {
+        std::string folder, shown;
+    } names[] = {
+        {"/tmp/line1\nline2\x1b[31mRED", "/tmp/line1\\nline2\\x1b[31mRED"},
+        {"/tmp/a\tb\rc\x7f", "/tmp/a\\tb\\rc\\x7f"},
+        {"/tmp/\xc2\x9b""31m", "/tmp/\\xc2\\x9b31m"},
+        {"/tmp/\xff\xc0\x9b", "/tmp/\\xff\\xc0\\x9b"},
+        {"/tmp/back\\slash", "/tmp/back\\\\slash"},
+        {"/home/jürgen/Spiele/ハイスコア", "/home/jürgen/Spiele/ハイスコア"},
+    };
+    for (const auto& n : names) {
+        SaveReport report;
+        report.result = SaveResult::no_new_file;
+        report.name = "highscore";
+        EXPECT_EQ(game::save_message(77, report, n.folder),
+                  "morvaltrek: Highscore 77 nicht gespeichert in " + n.shown +
+                      "/highscore: der Ordner nimmt keine neue Datei an");
     }
     SaveReport lower;
     lower.result = SaveResult::not_higher;
