@@ -374,8 +374,10 @@ TEST_F(ScoreFileTest, EveryAttributeGoesToTheNewFileWhateverItsSize) {
         std::vector<std::pair<std::string, std::string>> attributes;
     };
     std::vector<std::pair<std::string, std::string>> many;
+    many.reserve(20);
     for (int i = 0; i < 20; ++i) many.emplace_back("user." + std::string(240, char('a' + i)), std::to_string(i));
     std::vector<uint32_t> users;
+    users.reserve(130);
     for (uint32_t u = 0; u < 130; ++u) users.push_back(20000 + u);
     const Case cases[] = {
         {"an attribute of 5000 bytes", {{"user.big", std::string(5000, 'b')}}},

@@ -46,7 +46,7 @@ struct Node {
     for (const Node& n : nodes) {
         bool ok = true;
         std::string what = n.what;
-        if (!what.empty() && what[0] == '@') what = top + what.substr(1);
+        if (!what.empty() && what[0] == '@') what.replace(0, 1, top);
         switch (n.kind) {
         case 'd':
             ok = fs::create_directory(n.path) && place(n.path, n.owned);
