@@ -19,6 +19,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -83,15 +84,8 @@ private:
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-SaveReport report(SaveResult result, SaveStep step = SaveStep::none, int error = 0) {
-    SaveReport r;
-    r.result = result;
-    r.step = step;
-    r.error = error;
-    return r;
-}
-
-SaveReport refused(SaveResult result) { return report(result); }
+SaveReport report(SaveResult result, SaveStep step, int error) { return {result, step, error, 0, {}}; }
+SaveReport refused(SaveResult result) { return report(result, SaveStep::none, 0); }
 SaveReport failed(SaveStep step, int error) { return report(SaveResult::failed, step, error); }
 // Saved, but a step after the new line was written failed: told, though the save stands.
 SaveReport saved_but(SaveStep step, int error) { return report(SaveResult::saved, step, error); }
@@ -439,21 +433,10 @@ SaveReport replace(Record& r, const std::string& line) {
 // an attribute the new file can't take, a file mounted over), or for want of room where the old
 // line's bytes can take the new one. Any other error is the disk's, and the old file is left alone.
 bool may_write_in_place(const SaveReport& r, const Record& rec, const std::string& line) {
+    if (r.error == ENOSPC || r.error == EDQUOT) return rec.info.st_size >= off_t(line.size());
+    const int refusals[] = {EACCES, EPERM, EBUSY, EEXIST, E2BIG, ENOTSUP};
     const bool shaping = r.step == SaveStep::make_temp || r.step == SaveStep::keep_access || r.step == SaveStep::rename;
-    switch (r.error) {
-    case EACCES:
-    case EPERM:
-    case EBUSY:
-    case EEXIST:
-    case E2BIG:
-    case ENOTSUP:
-        return shaping;
-    case ENOSPC:
-    case EDQUOT:
-        return rec.info.st_size >= off_t(line.size());
-    default:
-        return false;
-    }
+    return shaping && std::find(std::begin(refusals), std::end(refusals), r.error) != std::end(refusals);
 }
 
 // The save in place: the new line over the old one, the file cut to the line's length, then
