@@ -14,7 +14,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -92,22 +91,18 @@ SaveReport saved_but(SaveStep step, int error) { return report(SaveResult::saved
 
 // The file's name in the working folder: "highscore" when that is there, else the first other
 // spelling of it in byte order ("HIGHSCORE" before "Highscore"), else "highscore". Reads and saves
-// take the same one.
+// take the same one. The 512 spellings are asked for one by one, upper case first, rather than
+// read from the folder, which another user could fill with files.
 std::string file_name(int work) {
     struct stat entry {};
     if (::fstatat(work, kName, &entry, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return kName;
-    const int listing = ::openat(work, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!dir) {
-        if (listing >= 0) ::close(listing);
-        return kName;
+    for (unsigned lower = 0; lower < 511; ++lower) {  // a bit a letter, the first letter highest
+        std::string name = kName;
+        for (size_t i = 0; i < name.size(); ++i)
+            if (!(lower >> (name.size() - 1 - i) & 1)) name[i] = char(name[i] - 'a' + 'A');
+        if (::fstatat(work, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) return name;
     }
-    std::string found;
-    while (const dirent* e = ::readdir(dir))
-        if (::strcasecmp(e->d_name, kName) == 0 && (found.empty() || std::strcmp(e->d_name, found.c_str()) < 0))
-            found = e->d_name;
-    ::closedir(dir);
-    return found.empty() ? kName : found;
+    return kName;
 }
 
 // A folder that users other than its owner may change: a sticky one, or one their group or
@@ -120,6 +115,8 @@ bool shared(const struct stat& folder) { return folder.st_mode & (S_ISVTX | S_IW
 bool may_follow(const struct stat& folder, const struct stat& link) {
     return !shared(folder) || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
+// The same holds for a folder on the way: in a shared folder another user can put a folder of
+// their own where the player's was meant to be, and fill it with links of their own.
 
 // A second name of a file is a link too, and who made it can't be told. Where the kernel lets
 // anyone link anyone's file (fs.protected_hardlinks off), another user could give the player's
@@ -180,6 +177,9 @@ std::optional<SaveReport> walk(int start, const std::string& name, Walk& w) {
             continue;
         } else if (!ahead.empty()) {
             if (!S_ISDIR(info.st_mode)) return failed(SaveStep::none, ENOTDIR);
+            struct stat here {};
+            if (::fstat(folder.get(), &here) != 0 || (step != ".." && !may_follow(here, info)))
+                return refused(SaveResult::link_refused);
             folder = std::move(next);
             continue;
         } else {
@@ -199,7 +199,8 @@ std::optional<SaveReport> walk(int start, const std::string& name, Walk& w) {
 // that same file (EAGAIN when it isn't).
 Fd reopen(const Walk& w, int mode) {
     const std::string self = "/proc/self/fd/" + std::to_string(w.path.get());
-    Fd fd(::open(self.c_str(), mode | O_NOCTTY | O_CLOEXEC));
+    // Never waiting in the open: another user's lease on the file would hold it up for long.
+    Fd fd(::open(self.c_str(), mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.ok() || errno != ENOENT) return fd;
     fd.reset(::openat(w.folder.get(), w.base.c_str(), mode | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat now {};
@@ -226,17 +227,23 @@ std::string read_start(int fd, size_t limit) {
 
 enum class Lock { held, none, busy };
 
+// Takes a write lock of the open file, or says whether a game's is in the way (`busy`): a read
+// lock may be anyone's, and no game takes one.
+Lock try_lock(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, kSetLock, &lock) == 0) return Lock::held;
+    if (errno != EAGAIN && errno != EACCES) return Lock::none;  // a file system without locks
+    struct flock holder = lock;
+    return ::fcntl(fd, kGetLock, &holder) == 0 && holder.l_type == F_RDLCK ? Lock::none : Lock::busy;
+}
+
 // The record's write lock, waited for only while another writer holds it, and only until
 // `give_up`, which is set at the first wait and shared by every attempt of one save.
 Lock lock_record(int fd, std::optional<std::chrono::steady_clock::time_point>& give_up) {
-    for (;;) {
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        if (::fcntl(fd, kSetLock, &lock) == 0) return Lock::held;
-        if (errno != EAGAIN && errno != EACCES) return Lock::none;  // a file system without locks
-        struct flock holder = lock;
-        if (::fcntl(fd, kGetLock, &holder) == 0 && holder.l_type == F_RDLCK) return Lock::none;
+    Lock lock = try_lock(fd);
+    for (; lock == Lock::busy; lock = try_lock(fd)) {
         if (!give_up) {
             at_step(SaveStep::wait_for_lock);
             give_up = std::chrono::steady_clock::now() + kWriterPatience;
@@ -244,6 +251,7 @@ Lock lock_record(int fd, std::optional<std::chrono::steady_clock::time_point>& g
         if (std::chrono::steady_clock::now() >= *give_up) return Lock::busy;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    return lock;
 }
 
 void unlock_record(int fd) {
@@ -336,13 +344,13 @@ std::string temp_name() { return ".highscore-save-" + std::to_string(::geteuid()
 
 // Clears the new file a killed save of this user left under the user's name: a regular file no
 // longer than a line, of one name, the user's (or, once given the old record's owner, that owner's),
-// that no live save holds locked.
+// that no live save holds its write lock on (a reader's lock on it counts for nothing).
 bool clear_left_temp(int folder, const std::string& name, uid_t record_owner) {
-    Fd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Fd fd(::openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat held {}, named {};
     return fd.ok() && ::fstat(fd.get(), &held) == 0 && S_ISREG(held.st_mode) && held.st_size <= kLongestLine &&
            held.st_nlink == 1 && (held.st_uid == ::geteuid() || held.st_uid == record_owner) &&
-           ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
+           try_lock(fd.get()) != Lock::busy &&
            ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(named, held) &&
            ::unlinkat(folder, name.c_str(), 0) == 0;
 }
@@ -354,24 +362,23 @@ int link_temp(int folder, Temp& temp, const std::string& as) {
     return result_of(::linkat(AT_FDCWD, self.c_str(), folder, as.c_str(), AT_SYMLINK_FOLLOW));
 }
 
-// Makes the new file, locked before any other game can see it, so that none takes it for one a
-// killed save left.
+// Makes the new file, write-locked before any other game can see it, so that none takes it for
+// one a killed save left. Such a one is cleared first, whichever way this save makes its own.
 SaveReport make_temp(int folder, uid_t record_owner, Temp& temp) {
     temp.name = temp_name();
+    clear_left_temp(folder, temp.name, record_owner);
 #ifdef O_TMPFILE
     if (at_step(SaveStep::anonymous_temp) == 0) {
         temp.fd.reset(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        if (temp.fd.ok() && ::flock(temp.fd.get(), LOCK_EX | LOCK_NB) == 0) return {};
+        if (temp.fd.ok() && try_lock(temp.fd.get()) != Lock::busy) return {};
     }
 #endif
     if (const int error = at_step(SaveStep::make_temp)) return failed(SaveStep::make_temp, error);
     const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
     temp.fd.reset(::openat(folder, temp.name.c_str(), flags, 0600));
-    if (!temp.fd.ok() && errno == EEXIST && clear_left_temp(folder, temp.name, record_owner))
-        temp.fd.reset(::openat(folder, temp.name.c_str(), flags, 0600));
     if (!temp.fd.ok()) return failed(SaveStep::make_temp, errno);
     temp.named = true;
-    ::flock(temp.fd.get(), LOCK_EX | LOCK_NB);
+    try_lock(temp.fd.get());
     return {};
 }
 
@@ -395,6 +402,14 @@ struct Record {
     struct stat info {};
 };
 
+// Whether the record's name in its folder still names the file opened (or still nothing), now
+// that the lock is held: another game may have renamed its new file over the one this save opened.
+bool still_there(const Record& r) {
+    struct stat now {};
+    const bool there = ::fstatat(r.w.folder.get(), r.w.base.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+    return r.file.ok() ? there && same_file(now, r.info) : !there && errno == ENOENT;
+}
+
 // The safe save: the line goes into a new file, which is flushed and then named in the old one's
 // place, or, with no record yet, linked under the record's name, which never replaces a file
 // another game made meanwhile (EEXIST: the save starts again). A failure takes the new file away
@@ -412,11 +427,13 @@ SaveReport replace(Record& r, const std::string& line) {
     if (!error && r.file.ok() && !temp.named) {  // named now, to be renamed over the record
         step = SaveStep::make_temp;
         error = link_temp(folder, temp, temp.name);
-        if (error == EEXIST && clear_left_temp(folder, temp.name, owner)) error = link_temp(folder, temp, temp.name);
         temp.named = !error;
     }
     if (!error) {
         error = run_step(step = SaveStep::rename, [&] {
+            // Checked once more: without the lock (a reader's stood in the way) another game may
+            // have put a higher score in its place meanwhile; ESTALE starts the save again.
+            if (r.file.ok() && !still_there(r)) return ESTALE;
             if (r.file.ok()) return result_of(::renameat(folder, temp.name.c_str(), folder, r.w.base.c_str()));
             return link_temp(folder, temp, r.w.base);
         });
@@ -463,6 +480,13 @@ Found find_record(int work, const std::string& name, Record& r, SaveReport& why)
     }
     at_step(SaveStep::walked);
     if (!r.w.path.ok()) return Found::record;
+    // A killed first save may have left its new file's own name beside the record's (where the
+    // file system can't make a file without a name): that name is the save's, and goes.
+    struct stat left {};
+    const std::string temp = temp_name();
+    if (r.w.info.st_nlink == 2 && ::fstatat(r.w.folder.get(), temp.c_str(), &left, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_file(left, r.w.info) && ::unlinkat(r.w.folder.get(), temp.c_str(), 0) == 0)
+        r.w.info.st_nlink = 1;
     why = {};
     if (!S_ISREG(r.w.info.st_mode)) why = refused(SaveResult::not_regular);
     // A file that grants writing to no one is left alone, even by root, who could write it anyway:
@@ -484,14 +508,6 @@ Found find_record(int work, const std::string& name, Record& r, SaveReport& why)
         return Found::none;
     }
     return Found::record;
-}
-
-// Whether the record's name in its folder still names the file opened (or still nothing), now
-// that the lock is held: another game may have renamed its new file over the one this save opened.
-bool still_there(const Record& r) {
-    struct stat now {};
-    const bool there = ::fstatat(r.w.folder.get(), r.w.base.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
-    return r.file.ok() ? there && same_file(now, r.info) : !there && errno == ENOENT;
 }
 
 // A save keeps the file it wrote in place open until close_score_file, as the level sequence
@@ -538,9 +554,10 @@ SaveReport update_score_file(const ScoreRule& rule) {
         // the old score.
         SaveReport outcome;
         if (!r.file.ok() || r.info.st_nlink == 1) outcome = replace(r, *line);
+        if (outcome.result == SaveResult::failed && outcome.step == SaveStep::rename &&
+            (outcome.error == EEXIST || outcome.error == ESTALE))
+            continue;  // another game made or replaced the record meanwhile: beat it, or not
         if (!r.file.ok()) {
-            if (outcome.result == SaveResult::failed && outcome.step == SaveStep::rename && outcome.error == EEXIST)
-                continue;  // another game made the record meanwhile: beat it, or not
             // No file yet, and the folder takes none: say so plainly.
             if (outcome.result == SaveResult::failed && outcome.step == SaveStep::make_temp &&
                 (outcome.error == EACCES || outcome.error == EPERM || outcome.error == EROFS))

@@ -562,10 +562,13 @@ TEST_F(HighScoreTest, ClearsAStaleNewFileOfItsOwnAndNothingElse) {
         ASSERT_TRUE(place("highscore", {kAnna.uid, kAnna.gid, 0644}));
         c.make();
         const std::string before = here.listing();
-        // The live game's lock, as a save holds it on its new file.
-        const int busy = std::strcmp(c.name, "another game is writing it") == 0 ? open(mine.c_str(), O_RDONLY) : -1;
+        // The live game's write lock, as a save holds it on its new file.
+        const int busy = std::strcmp(c.name, "another game is writing it") == 0 ? open(mine.c_str(), O_RDWR) : -1;
         if (busy >= 0) {
-            ASSERT_EQ(flock(busy, LOCK_EX), 0);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            ASSERT_EQ(fcntl(busy, F_OFD_SETLK, &lock), 0);
         }
         ASSERT_EQ(run_as(kAnna, [] { return save_and_close(9); }), 0);
         if (busy >= 0) close(busy);

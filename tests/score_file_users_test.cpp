@@ -1,19 +1,24 @@
-// score_file_users_test.cpp -- the save against another user of the same machine: links planted
-// at any step of the way, names swapped while a save runs, and locks that anyone may take.
+// score_file_users_test.cpp -- the save against another user of the same machine: links and folders
+// planted at any step of the way, names swapped while a save runs, locks and leases that others
+// may take, and what a killed save leaves for the next one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "as_player.h"
@@ -336,5 +341,264 @@ TEST_F(ScoreFileUsers, LocksOfOtherUsersHoldNoSaveUp) {
             EXPECT_LT(took, std::chrono::seconds(4));
         }
         EXPECT_EQ(TempFolder::listing_of("player"), "highscore");
+    }
+}
+
+namespace {
+
+// A part of a test run as another user in a child, which does its work, says 'l' when it holds
+// what it took (or 'x' when it could not) and keeps it until it is let go, or `longest` has passed.
+class Holder {
+public:
+    Holder(const Player& player, std::function<bool()> take, int longest_ms = 60000) {
+        if (pipe(ready_) != 0 || pipe(release_) != 0) return;
+        pid_ = start_as(&player, [&] {
+            close(ready_[0]);
+            close(release_[1]);
+            const bool held = take();
+            if (::write(ready_[1], held ? "l" : "x", 1) != 1) return 2;
+            pollfd p{release_[0], POLLIN, 0};
+            poll(&p, 1, longest_ms);
+            return 0;
+        });
+        close(ready_[1]);
+        close(release_[0]);
+    }
+    ~Holder() { let_go(); }
+    // Waits for the child's word, for a minute at most.
+    bool holds() {
+        pollfd p{ready_[0], POLLIN, 0};
+        char word = 0;
+        return poll(&p, 1, 60000) == 1 && read(ready_[0], &word, 1) == 1 && word == 'l';
+    }
+    void let_go() {
+        if (release_[1] >= 0) close(std::exchange(release_[1], -1));
+        if (ready_[0] >= 0) close(std::exchange(ready_[0], -1));
+        if (pid_ > 0) wait_for_child(std::exchange(pid_, -1));
+    }
+
+private:
+    int ready_[2] = {-1, -1}, release_[2] = {-1, -1};
+    pid_t pid_ = -1;
+};
+
+}  // namespace
+
+// The player's own link leads through a folder that lies in a shared folder. Another user who
+// may write the shared folder puts a folder of their own there under that name (renames the
+// player's folder away in a group's folder, or makes it before the player in a sticky one), with
+// a link of theirs in it. That link lies in its owner's folder, which no one else may write, yet
+// it was planted by another user all the same: the player's notes (or root's secret, for a player
+// who runs the game with sudo) must not become the record.
+TEST_F(ScoreFileUsers, AFolderOfAnotherUserPlantedOnTheWayIsNotTrusted) {
+    struct Case {
+        const char* name;
+        std::vector<Node> tree;
+        const char* work;
+        Player saver;
+        const char* victim;
+        const char* swap_away;  // the player's folder Ben renames away first; nullptr: none
+        const char* planted;    // Ben's folder, made in the shared one
+        const char* link_text;  // Ben's link in it, named "highscore"
+    };
+    const Node player{"player", 'd', "", {A, A, 0755}};
+    const Node notes{"player/notes.txt", 'f', kNotes.c_str(), {A, A, 0644}};
+    const Case cases[] = {
+        {"the group's folder: the player's folder swapped for another user's",
+         {player, notes, {"shared", 'd', "", {0, S, 02775}}, {"shared/anna", 'd', "", {A, A, 0755}},
+          {"shared/anna/highscore", 'f', kOldLine.c_str(), {A, A, 0644}},
+          {"player/highscore", 'l', "../shared/anna/highscore", {A, A, 0}}},
+         "player", kAnna, "player/notes.txt", "shared/anna", "shared/anna", "../../player/notes.txt"},
+        {"a sticky folder: the player's folder not there yet, made by another user",
+         {player, notes, {"shared", 'd', "", {0, 0, 01777}},
+          {"player/highscore", 'l', "../shared/anna/highscore", {A, A, 0}}},
+         "player", kAnna, "player/notes.txt", nullptr, "shared/anna", "../../player/notes.txt"},
+        {"root, and a sticky folder where another user made the folder first",
+         {{"root", 'd', "", {0, 0, 0755}}, {"root/secret", 'f', kNotes.c_str(), {0, 0, 0600}},
+          {"root/highscore", 'l', "../shared/scores/highscore", {0, 0, 0}}, {"shared", 'd', "", {0, 0, 01777}}},
+         "root", kRoot, "root/secret", nullptr, "shared/scores", "../../root/secret"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder here;
+        ASSERT_TRUE(place(".", {0, 0, 0755}));
+        ASSERT_TRUE(make_tree(c.tree));
+        // Ben's part, done as Ben: all of it is open to him.
+        ASSERT_EQ(run_as(kBen, [&] {
+                      if (c.swap_away && rename(c.swap_away, (std::string(c.swap_away) + "-old").c_str()) != 0) return 3;
+                      if (mkdir(c.planted, 0755) != 0) return 4;
+                      return symlink(c.link_text, (std::string(c.planted) + "/highscore").c_str()) == 0 ? 0 : 5;
+                  }),
+                  0);
+        const std::string before = read_file(c.victim);
+        const std::string said = save_as(c.saver, (here.path() / c.work).string());
+        EXPECT_EQ(read_file(c.victim), before) << "another user's folder led the save to " << c.victim;
+        EXPECT_EQ(lines(said), 1u) << said;
+    }
+}
+
+// The record belongs to Ben, and Anna may write it through the group. Ben, as its owner, may take
+// a lease on it; every open of the file then waits for him, up to the system's lease-break-time
+// (45 seconds by default). A user who may write the record holds a save up for a second at most.
+TEST_F(ScoreFileUsers, ALeaseOfTheRecordsOwnerHoldsNoSaveUpForLong) {
+    struct Case {
+        const char* name;
+        int lease;
+    };
+    const Case cases[] = {{"a read lease", F_RDLCK}, {"a write lease", F_WRLCK}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder here;
+        ASSERT_TRUE(place(".", {0, 0, 0755}));
+        ASSERT_TRUE(make_tree({{"player", 'd', "", {A, S, 0755}}, {"player/highscore", 'f', "5\r\n", {B, S, 0664}}}));
+        const std::string record = (here.path() / "player/highscore").string();
+        // Ben lets go on his own after 8 seconds, so a failing test ends.
+        Holder ben(kBen, [&] {
+            signal(SIGIO, SIG_IGN);  // told when a lease is to be broken, and holds on all the same
+            const int fd = open(record.c_str(), O_RDONLY);
+            return fd >= 0 && fcntl(fd, F_SETLEASE, c.lease) == 0;
+        }, 8000);
+        ASSERT_TRUE(ben.holds()) << "the lease could not be taken";
+        const auto start = std::chrono::steady_clock::now();
+        const std::string said = save_as(kAnna, (here.path() / "player").string());
+        const auto took = std::chrono::steady_clock::now() - start;
+        ben.let_go();
+        EXPECT_LT(took, std::chrono::seconds(4)) << said;
+    }
+}
+
+// Another user who may only read the record takes a read lock on it. The save must not wait for
+// it, but neither may two of the player's games then save past each other: when both say
+// "saved", the file holds the higher of the two scores.
+TEST_F(ScoreFileUsers, AReadersLockLetsNoLowerScoreOverwriteAHigherOne) {
+    TempFolder here;
+    ASSERT_TRUE(place(".", {0, 0, 0755}));
+    ASSERT_TRUE(make_tree({{"player", 'd', "", {A, A, 0755}}, {"player/highscore", 'f', "5\r\n", {A, A, 0644}}}));
+    const std::string work = (here.path() / "player").string();
+    Holder ben(kBen, [&] {
+        const int fd = open((work + "/highscore").c_str(), O_RDONLY);
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        return fd >= 0 && fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    });
+    ASSERT_TRUE(ben.holds());
+
+    // The first game, 50, is held after it read the old record and chose its line.
+    int held[2], go[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t first = start_as(&kAnna, [&] {
+        close(held[0]);
+        close(go[1]);
+        if (chdir(work.c_str()) != 0) return 2;
+        game::set_save_hook([&](SaveStep step) {
+            if (step == SaveStep::write_temp) {
+                char g = 0;
+                if (::write(held[1], "h", 1) != 1 || read(go[0], &g, 1) != 1) _exit(3);
+            }
+            return 0;
+        });
+        const game::SaveReport r = game::save_score_file(50);
+        game::close_high_score_file();
+        return r.result == game::SaveResult::saved ? 0 : 10;
+    });
+    close(held[1]);
+    close(go[0]);
+    pollfd p{held[0], POLLIN, 0};
+    char word = 0;
+    ASSERT_TRUE(poll(&p, 1, 60000) == 1 && read(held[0], &word, 1) == 1 && word == 'h');
+    // The second game, 100, while the first is held.
+    const int second = run_as(kAnna, [&] {
+        if (chdir(work.c_str()) != 0) return 2;
+        const game::SaveReport r = game::save_score_file(100);
+        game::close_high_score_file();
+        return r.result == game::SaveResult::saved ? 0 : 10;
+    });
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    close(go[1]);
+    close(held[0]);
+    const int first_code = wait_for_child(first);
+    ben.let_go();
+    if (second == 0) {
+        EXPECT_EQ(read_file("player/highscore"), "100\r\n") << "both saved (" << first_code << ")";
+    }
+}
+
+// Only the saving user's own new file may be in the way of a save. A killed save that made its
+// new file under its name (where the file system makes none without a name) left it behind; a
+// user who may only read the folder holds a shared flock on it. The first record is made all the
+// same.
+TEST_F(ScoreFileUsers, AReadersFlockOnALeftNewFileFailsNoSave) {
+    TempFolder here;
+    ASSERT_TRUE(place(".", {0, 0, 0755}));
+    const std::string left = ".highscore-save-" + std::to_string(A);
+    ASSERT_TRUE(make_tree({{"player", 'd', "", {A, A, 0755}},
+                           {("player/" + left).c_str(), 'f', "77\r\n", {A, A, 0644}}}));
+    const std::string work = (here.path() / "player").string();
+    Holder ben(kBen, [&] {
+        const int fd = open((work + "/" + left).c_str(), O_RDONLY);
+        return fd >= 0 && flock(fd, LOCK_SH) == 0;
+    });
+    ASSERT_TRUE(ben.holds());
+    const int code = run_as(kAnna, [&] {
+        if (chdir(work.c_str()) != 0) return 2;
+        game::set_save_hook([](SaveStep step) { return step == SaveStep::anonymous_temp ? EOPNOTSUPP : 0; });
+        const game::SaveReport r = game::save_score_file(88);
+        game::close_high_score_file();
+        return r.result == game::SaveResult::saved ? 0 : 10 + int(r.step);
+    });
+    ben.let_go();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(read_file("player/highscore"), "88\r\n");
+}
+
+// The message names the working folder, and a folder's name may hold any byte but '/': a line
+// feed in it must not make the message two lines.
+TEST_F(ScoreFileUsers, TheMessageIsOneLineWhateverTheFolderIsNamed) {
+    TempFolder here;
+    ASSERT_TRUE(place(".", {0, 0, 0755}));
+    ASSERT_TRUE(make_tree({{"play\nroom", 'd', "", {A, A, 0755}},
+                           {"play\nroom/highscore", 'f', "5\r\n", {A, A, 0444}}}));
+    const std::string said = save_as(kAnna, (here.path() / "play\nroom").string());
+    EXPECT_EQ(lines(said), 1u) << said;
+}
+
+// Where the file system makes no file without a name, a first record is made under the save's
+// own name and then linked under the record's. A kill between any two system calls of that save
+// must leave no second name of the record behind: the next save must go through, in a sticky
+// folder too, and leave the record alone in the folder.
+TEST_F(ScoreFileUsers, AKilledFirstSaveUnderItsOwnNameLeavesNoSecondName) {
+    struct Case {
+        const char* name;
+        Owned folder;
+    };
+    const Case cases[] = {{"the player's folder", {A, A, 0755}}, {"a sticky folder", {0, 0, 01777}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        std::string wrong;  // each kill that left the next save wrong, and what it left
+        for (int stop = 1;; stop += 2, ++calls) {
+            TempFolder here(TempFolder::memory_base());
+            ASSERT_TRUE(place(".", c.folder));
+            const Stop result = run_as_killed_at(kAnna, stop, [] {
+                game::set_save_hook([](SaveStep step) { return step == SaveStep::anonymous_temp ? EOPNOTSUPP : 0; });
+                game::save_score_file(77);
+                game::close_high_score_file();
+            });
+            if (result == Stop::untraceable) GTEST_SKIP() << "this system does not let a test trace its child";
+            if (result == Stop::finished) break;
+            const int next = run_as(kAnna, [] {
+                const game::SaveReport r = game::save_score_file(78);
+                game::close_high_score_file();
+                return r.result == game::SaveResult::saved ? 0 : 10 + int(r.result);
+            });
+            const std::string content = read_file("highscore"), listing = here.listing();
+            if (next != 0 || content != "78\r\n" || listing != "highscore")
+                wrong += "\nkilled before system call " + std::to_string(calls + 1) + ": the next save gave " +
+                         std::to_string(next) + ", left " + testing::PrintToString(content) + " in [" + listing + "]";
+        }
+        EXPECT_GT(calls, 5);
+        EXPECT_EQ(wrong, "");
     }
 }
