@@ -71,7 +71,7 @@ using ScoreRule = std::function<std::optional<std::string>(const std::string* st
 // returns.
 SaveReport update_score_file(const ScoreRule& rule);
 
-// Lets go of the file a save kept open.
+// Lets go of whatever a save kept open; the saves of today keep nothing.
 void close_score_file();
 
 // What the system calls an error number of a SaveReport, in its own words.

@@ -1,4 +1,4 @@
-// score_file_posix.cpp -- the high-score file on Linux and the other POSIX systems.
+// score_file_posix.cpp -- the high-score file on Linux.
 //
 // The working folder may be shared: by the players of one group, or a sticky folder like /tmp,
 // where another user can plant a link, a pipe or a device under the file's name, or swap names
@@ -46,11 +46,6 @@ constexpr const char* kAccessList = "system.posix_acl_access";
 // for it at most this long in all before it gives up. A read lock may be anyone's, and no game
 // takes one: the save goes on at once without its lock, and its rename still keeps the file whole.
 constexpr auto kWriterPatience = std::chrono::seconds(1);
-#ifdef F_OFD_SETLK
-constexpr int kSetLock = F_OFD_SETLK, kGetLock = F_OFD_GETLK;  // locks of the open file, not the process
-#else
-constexpr int kSetLock = F_SETLK, kGetLock = F_GETLK;
-#endif
 
 SaveHook g_hook;
 
@@ -109,14 +104,13 @@ std::string file_name(int work) {
 // everybody may write. A link there is followed only when the player or the folder's owner owns
 // it, which is the kernel's own rule for sticky world-writable folders (fs.protected_symlinks),
 // applied here at every step of the way whether the machine has it switched on or not, and to
-// shared folders of a group.
+// shared folders of a group. A folder on the way is entered by the same rule: another user could
+// put one of their own where the player's was meant to be, and fill it with links of their own.
 bool shared(const struct stat& folder) { return folder.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH); }
 
 bool may_follow(const struct stat& folder, const struct stat& link) {
     return !shared(folder) || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
-// The same holds for a folder on the way: in a shared folder another user can put a folder of
-// their own where the player's was meant to be, and fill it with links of their own.
 
 // A second name of a file is a link too, and who made it can't be told. Where the kernel lets
 // anyone link anyone's file (fs.protected_hardlinks off), another user could give the player's
@@ -157,14 +151,15 @@ std::optional<SaveReport> walk(int start, const std::string& name, Walk& w) {
         ahead.pop_back();
         if (step.empty() || step == ".") continue;
         Fd next(::openat(folder.get(), step.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat info {};
+        struct stat info {}, here {};
         if (!next.ok() && errno == ENOENT && ahead.empty()) {
             w.base = step;  // the file isn't there yet: this is where it is made
         } else if (!next.ok() || ::fstat(next.get(), &info) != 0) {
             return errno == ENOENT ? refused(SaveResult::no_new_file) : failed(SaveStep::none, errno);
+        } else if ((S_ISLNK(info.st_mode) || !ahead.empty()) && step != ".." &&
+                   (::fstat(folder.get(), &here) != 0 || !may_follow(here, info))) {
+            return refused(SaveResult::link_refused);
         } else if (S_ISLNK(info.st_mode)) {
-            struct stat here {};
-            if (::fstat(folder.get(), &here) != 0 || !may_follow(here, info)) return refused(SaveResult::link_refused);
             const std::optional<std::string> text = link_text(next.get(), info);
             if (!text) return failed(SaveStep::none, ENOENT);
             if (++links > kMostLinks) return failed(SaveStep::none, ELOOP);
@@ -177,9 +172,6 @@ std::optional<SaveReport> walk(int start, const std::string& name, Walk& w) {
             continue;
         } else if (!ahead.empty()) {
             if (!S_ISDIR(info.st_mode)) return failed(SaveStep::none, ENOTDIR);
-            struct stat here {};
-            if (::fstat(folder.get(), &here) != 0 || (step != ".." && !may_follow(here, info)))
-                return refused(SaveResult::link_refused);
             folder = std::move(next);
             continue;
         } else {
@@ -230,13 +222,12 @@ enum class Lock { held, none, busy };
 // Takes a write lock of the open file, or says whether a game's is in the way (`busy`): a read
 // lock may be anyone's, and no game takes one.
 Lock try_lock(int fd) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    if (::fcntl(fd, kSetLock, &lock) == 0) return Lock::held;
+    // A lock of the open file (OFD), not of the process, so no other descriptor can let it go.
+    struct flock lock {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = 0, .l_len = 0, .l_pid = 0};
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return Lock::held;
     if (errno != EAGAIN && errno != EACCES) return Lock::none;  // a file system without locks
     struct flock holder = lock;
-    return ::fcntl(fd, kGetLock, &holder) == 0 && holder.l_type == F_RDLCK ? Lock::none : Lock::busy;
+    return ::fcntl(fd, F_OFD_GETLK, &holder) == 0 && holder.l_type == F_RDLCK ? Lock::none : Lock::busy;
 }
 
 // The record's write lock, waited for only while another writer holds it, and only until
@@ -252,13 +243,6 @@ Lock lock_record(int fd, std::optional<std::chrono::steady_clock::time_point>& g
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return lock;
-}
-
-void unlock_record(int fd) {
-    struct flock lock {};
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    ::fcntl(fd, kSetLock, &lock);
 }
 
 // A step's system call, or the error a test makes it fail with.
@@ -461,7 +445,12 @@ bool may_write_in_place(const SaveReport& r, const Record& rec, const std::strin
 // the old one before the write, the new one after it, followed until the cut by the rest of a
 // longer old line. A failed cut or flush after the write is told; the new line stands.
 SaveReport write_in_place(int fd, const std::string& line) {
-    if (const int error = run_step(SaveStep::write_in_place, [&] { return write_line(fd, line); }))
+    // The new bytes reach the disk before the shorter length can: a crash never leaves a cut old line.
+    const auto write = [&] {
+        const int error = write_line(fd, line);
+        return error ? error : result_of(::fdatasync(fd));
+    };
+    if (const int error = run_step(SaveStep::write_in_place, write))
         return failed(SaveStep::write_in_place, error);
     if (const int error = run_step(SaveStep::cut, [&] { return result_of(::ftruncate(fd, off_t(line.size()))); }))
         return saved_but(SaveStep::cut, error);
@@ -510,10 +499,6 @@ Found find_record(int work, const std::string& name, Record& r, SaveReport& why)
     return Found::record;
 }
 
-// A save keeps the file it wrote in place open until close_score_file, as the level sequence
-// closes it only after its key wait; everything is on the disk and unlocked by then.
-Fd g_open_file;
-
 SaveReport named(SaveReport r, const std::string& name) {
     r.name = name;
     return r;
@@ -530,7 +515,6 @@ std::string read_score_file() {
 }
 
 SaveReport update_score_file(const ScoreRule& rule) {
-    close_score_file();
     const Fd work(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!work.ok()) return named(failed(SaveStep::none, errno), kName);
     const std::string name = file_name(work.get());
@@ -564,17 +548,14 @@ SaveReport update_score_file(const ScoreRule& rule) {
                 outcome = refused(SaveResult::no_new_file);
         } else if (r.info.st_nlink != 1 || (outcome.result == SaveResult::failed && may_write_in_place(outcome, r, *line))) {
             outcome = write_in_place(r.file.get(), *line);
-            if (outcome.result == SaveResult::saved) {
-                unlock_record(r.file.get());
-                g_open_file = std::move(r.file);
-            }
         }
         return named(outcome, name);
     }
     return named(refused(SaveResult::busy), name);
 }
 
-void close_score_file() { g_open_file.reset(); }
+// A save leaves nothing open: its line is on the disk, and its lock gone, when it returns.
+void close_score_file() {}
 
 std::string error_text(int error) { return std::strerror(error); }
 
