@@ -1,4 +1,6 @@
-# The two commands of the quick start: `make run` plays, `make test` runs every test.
+# The two commands of the quick start: `make run` plays, `make test` runs the desktop build's tests
+# (unit, end-to-end, the menu's launcher). The browser's, Windows', the sanitizers' and the fuzzers'
+# runs are targets of their own (web-test, windows-test, sanitize, fuzz), and .ci/run runs them all.
 # Both install what is missing first, and rebuild only what changed. Each has its own build folder
 # and configures it every time with what it needs, so the one never builds with the other's options:
 # the test builds (gcc in build, clang in build-clang) with warnings as errors, `make run` (build-run)
@@ -36,9 +38,12 @@ install:
 test:
 	@scripts/setup.sh test
 	@$(call CONFIGURE,$(BUILD),Release,$(TEST_OPTIONS))
+	@echo "Building the game and its tests with gcc in $(BUILD) (a first build takes a few minutes)"
 	@cmake --build $(BUILD) -j $(JOBS)
 	@$(call CONFIGURE,$(CLANG_BUILD),Release,-DCMAKE_CXX_COMPILER=clang++ $(TEST_OPTIONS))
+	@echo "Building them again with clang in $(CLANG_BUILD) (a first build takes a few minutes)"
 	@cmake --build $(CLANG_BUILD) -j $(JOBS)
+	@echo "Running the tests: the unit tests, then the end-to-end tests under Xvfb (a few minutes)"
 	ctest --test-dir $(BUILD) --output-on-failure
 	$(CLANG_BUILD)/tests/unit_tests --gtest_brief=1
 
@@ -111,6 +116,7 @@ web:
 	@scripts/setup.sh web
 	@$(WEB_ENV) emcmake cmake --log-level=WARNING -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
 		-DMORVALTREK_TESTS=OFF -DMORVALTREK_WERROR=ON
+	@echo "Building the game for the browser with Emscripten in build-web"
 	@$(WEB_ENV) cmake --build build-web -j $(JOBS)
 	@echo "The game for the browser is in build-web/site; serve it, e.g. python3 -m http.server --bind 127.0.0.1 8000 --directory build-web/site, and open http://127.0.0.1:8000/"
 
@@ -140,6 +146,7 @@ windows:
 	@scripts/setup.sh windows
 	tools/windows_sdl.sh $(WINDOWS_SDL)
 	@$(call WINDOWS_CONFIGURE,$(WINDOWS_BUILD)/game,-DMORVALTREK_TESTS=OFF)
+	@echo "Cross-compiling the game for Windows in $(WINDOWS_BUILD)/game"
 	@cmake --build $(WINDOWS_BUILD)/game -j $(JOBS)
 	@cp $(WINDOWS_BUILD)/game/morvaltrek-*-windows-x64.zip $(WINDOWS_BUILD)/
 	@echo "The game for Windows: $$(ls $(WINDOWS_BUILD)/morvaltrek-*-windows-x64.zip)"
@@ -150,6 +157,7 @@ windows:
 windows-test: windows
 	@scripts/setup.sh test
 	@$(call WINDOWS_CONFIGURE,$(WINDOWS_BUILD)/test,-DMORVALTREK_TESTS=ON)
+	@echo "Cross-compiling the Windows test build and its unit tests in $(WINDOWS_BUILD)/test (a first build takes a few minutes)"
 	@cmake --build $(WINDOWS_BUILD)/test -j $(JOBS)
 	@$(call CONFIGURE,$(BUILD),Release,$(TEST_OPTIONS))
 	@cmake --build $(BUILD) -j $(JOBS) --target e2e_tests

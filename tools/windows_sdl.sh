@@ -12,6 +12,7 @@ set -euo pipefail
 out=$(realpath -m "$1")
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ -f "$out/prefix/lib/libSDL2.a" ] && exit 0
+echo "Building SDL for Windows from Debian's source (about 5 minutes, once; log in $out/build.log)"
 
 version=$(dpkg-query -W -f='${Version}' libsdl2-dev)
 apt_dir=$out/apt
