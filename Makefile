@@ -14,7 +14,7 @@ TEST_OPTIONS := -DMORVALTREK_TESTS=ON -DMORVALTREK_WERROR=ON
 SAN := $(CURDIR)/tests/sanitizers
 ASAN_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
 
-.PHONY: run install test tidy bench sanitize fuzz package soak web web-test web-speed windows windows-test windows-speed
+.PHONY: run install test format format-check tidy bench sanitize fuzz package soak web web-test web-speed windows windows-test windows-speed
 
 run:
 	@scripts/setup.sh run
@@ -46,6 +46,16 @@ test:
 	@echo "Running the tests: the unit tests, then the end-to-end tests under Xvfb (a few minutes)"
 	ctest --test-dir $(BUILD) --output-on-failure
 	$(CLANG_BUILD)/tests/unit_tests --gtest_brief=1
+
+# The code's one layout (.clang-format): `make format` applies it to every C++ file in git,
+# `make format-check` (run by .ci/run) fails on any line that differs from it.
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
+format:
+	@scripts/setup.sh test
+	clang-format -i $(FORMAT_FILES)
+format-check:
+	@scripts/setup.sh test
+	clang-format --dry-run --Werror $(FORMAT_FILES)
 
 # clang-tidy with the checks in .clang-tidy over every source file of the clang build; any finding
 # fails the run.

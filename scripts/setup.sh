@@ -10,9 +10,9 @@ case "${1:-run}" in
   run) ;;
   # GoogleTest and Google Benchmark; Xvfb, openbox and XTest for the end-to-end tests,
   # x11-xkb-utils for setxkbmap (the key tests switch keyboard layouts), zlib for their PNGs; clang
-  # for the second build of the tests, clang-tidy for `make tidy`.
+  # for the second build of the tests, clang-tidy for `make tidy`, clang-format for `make format-check`.
   test) packages+=(libgtest-dev libbenchmark-dev xvfb openbox libxtst-dev x11-xkb-utils zlib1g-dev clang
-                   clang-tidy) ;;
+                   clang-tidy clang-format) ;;
   fuzz) packages+=(clang libclang-rt-dev) ;;
   # dpkg-shlibdeps (dpkg-dev, which calls file) works out the package's dependencies; lintian,
   # desktop-file-validate and appstreamcli check the package as a distribution would.
