@@ -22,8 +22,10 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -105,7 +107,8 @@ std::string file_name(int work) {
 // it, which is the kernel's own rule for sticky world-writable folders (fs.protected_symlinks),
 // applied here at every step of the way whether the machine has it switched on or not, and to
 // shared folders of a group. A folder on the way is entered by the same rule: another user could
-// put one of their own where the player's was meant to be, and fill it with links of their own.
+// put one of their own where the player's was meant to be, and fill it with links of their own;
+// and ".." out of a shared folder too, as another user could have moved that folder into theirs.
 bool shared(const struct stat& folder) { return folder.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH); }
 
 bool may_follow(const struct stat& folder, const struct stat& link) {
@@ -113,11 +116,12 @@ bool may_follow(const struct stat& folder, const struct stat& link) {
 }
 
 // A second name of a file is a link too, and who made it can't be told. Where the kernel lets
-// anyone link anyone's file (fs.protected_hardlinks off), another user could give the player's
-// own file a second name in a shared folder; so there such a file is written only when it belongs
-// to the folder's owner.
+// anyone link anyone's file (fs.protected_hardlinks off), another user could give any file of the
+// player's, or of root's, a second name in a folder they may write, their own or a shared one. So
+// a file with several names is written only in a folder nobody else may change, of the file's
+// own owner.
 bool may_write_second_name(const struct stat& folder, const struct stat& file) {
-    return file.st_nlink <= 1 || !shared(folder) || file.st_uid == folder.st_uid;
+    return file.st_nlink <= 1 || (!shared(folder) && file.st_uid == folder.st_uid);
 }
 
 // Where the high-score name leads.
@@ -156,7 +160,7 @@ std::optional<SaveReport> walk(int start, const std::string& name, Walk& w) {
             w.base = step;  // the file isn't there yet: this is where it is made
         } else if (!next.ok() || ::fstat(next.get(), &info) != 0) {
             return errno == ENOENT ? refused(SaveResult::no_new_file) : failed(SaveStep::none, errno);
-        } else if ((S_ISLNK(info.st_mode) || !ahead.empty()) && step != ".." &&
+        } else if ((S_ISLNK(info.st_mode) || !ahead.empty()) &&
                    (::fstat(folder.get(), &here) != 0 || !may_follow(here, info))) {
             return refused(SaveResult::link_refused);
         } else if (S_ISLNK(info.st_mode)) {
@@ -352,14 +356,24 @@ SaveReport make_temp(int folder, uid_t record_owner, Temp& temp) {
     temp.name = temp_name();
     clear_left_temp(folder, temp.name, record_owner);
 #ifdef O_TMPFILE
-    if (at_step(SaveStep::anonymous_temp) == 0) {
+    if (at_step(SaveStep::anonymous_temp) == 0) {  // it is named later through /proc, if there is one
         temp.fd.reset(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        if (temp.fd.ok() && try_lock(temp.fd.get()) != Lock::busy) return {};
+        struct stat self {};
+        if (temp.fd.ok() && ::fstatat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(temp.fd.get())).c_str(), &self,
+                                      AT_SYMLINK_NOFOLLOW) == 0 && try_lock(temp.fd.get()) != Lock::busy)
+            return {};
     }
 #endif
     if (const int error = at_step(SaveStep::make_temp)) return failed(SaveStep::make_temp, error);
     const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
     temp.fd.reset(::openat(folder, temp.name.c_str(), flags, 0600));
+    // Another user's file under the name, in a shared folder: a name of this save's own instead.
+    if (!temp.fd.ok() && errno == EEXIST) {
+        char random[16];
+        std::snprintf(random, sizeof random, "-%08x", unsigned(std::random_device{}()));
+        temp.name += random;
+        temp.fd.reset(::openat(folder, temp.name.c_str(), flags, 0600));
+    }
     if (!temp.fd.ok()) return failed(SaveStep::make_temp, errno);
     temp.named = true;
     try_lock(temp.fd.get());
@@ -384,6 +398,7 @@ struct Record {
     Walk w;
     Fd file;  // open for writing; not open when there is no record yet
     struct stat info {};
+    std::string stored;  // its first bytes, as the rule read them
 };
 
 // Whether the record's name in its folder still names the file opened (or still nothing), now
@@ -416,8 +431,8 @@ SaveReport replace(Record& r, const std::string& line) {
     if (!error) {
         error = run_step(step = SaveStep::rename, [&] {
             // Checked once more: without the lock (a reader's stood in the way) another game may
-            // have put a higher score in its place meanwhile; ESTALE starts the save again.
-            if (r.file.ok() && !still_there(r)) return ESTALE;
+            // have put a higher score in its place, or in it, meanwhile; ESTALE starts again.
+            if (r.file.ok() && (!still_there(r) || read_start(r.file.get(), kScoreFileStart) != r.stored)) return ESTALE;
             if (r.file.ok()) return result_of(::renameat(folder, temp.name.c_str(), folder, r.w.base.c_str()));
             return link_temp(folder, temp, r.w.base);
         });
@@ -530,8 +545,8 @@ SaveReport update_score_file(const ScoreRule& rule) {
         if (!still_there(r)) continue;
         at_step(SaveStep::locked);
 
-        const std::string stored = r.file.ok() ? read_start(r.file.get(), kScoreFileStart) : std::string();
-        const std::optional<std::string> line = rule(r.file.ok() ? &stored : nullptr);
+        if (r.file.ok()) r.stored = read_start(r.file.get(), kScoreFileStart);
+        const std::optional<std::string> line = rule(r.file.ok() ? &r.stored : nullptr);
         if (!line) return named(refused(SaveResult::not_higher), name);
 
         // A file with a second name is written in place: a new file would leave that name with

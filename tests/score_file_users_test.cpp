@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -601,4 +603,222 @@ TEST_F(ScoreFileUsers, AKilledFirstSaveUnderItsOwnNameLeavesNoSecondName) {
         EXPECT_GT(calls, 5);
         EXPECT_EQ(wrong, "");
     }
+}
+
+// Where the kernel lets anyone link anyone's file (fs.protected_hardlinks off), another user may
+// give any file a second name named "highscore" in a shared folder, the files of that folder's
+// owner too: root's own files in /tmp, a file of root's that only the player's group may write,
+// the player's own file in the player's group folder. The game must not take such a name for the
+// record: the file stays as it was, and one line says why. (The second names are made by root
+// here, as anyone could make them with the protection off.)
+TEST_F(ScoreFileUsers, ASecondNameOfTheFolderOwnersFileIsNotTheRecord) {
+    struct Case {
+        const char* name;
+        std::vector<Node> tree;
+        Player saver;
+        const char* victim;
+    };
+    const Case cases[] = {
+        {"root in a sticky folder, and a second name of a file of root's",
+         {{"etc", 'd', "", {0, 0, 0755}}, {"etc/shadow", 'f', kNotes.c_str(), {0, 0, 0640}},
+          {"shared", 'd', "", {0, 0, 01777}}, {"shared/highscore", 'h', "etc/shadow", {}}},
+         kRoot, "etc/shadow"},
+        {"the group's folder of root's, and a file of root's only the player's own group may write",
+         {{"private", 'd', "", {0, A, 0750}}, {"private/secret", 'f', kNotes.c_str(), {0, A, 0660}},
+          {"shared", 'd', "", {0, S, 02775}}, {"shared/highscore", 'h', "private/secret", {}}},
+         kAnna, "private/secret"},
+        {"the player's own group folder, and a second name of the player's notes",
+         {{"player", 'd', "", {A, A, 0755}}, {"player/notes.txt", 'f', kNotes.c_str(), {A, A, 0644}},
+          {"shared", 'd', "", {A, S, 02775}}, {"shared/highscore", 'h', "player/notes.txt", {}}},
+         kAnna, "player/notes.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder here;
+        ASSERT_TRUE(place(".", {0, 0, 0755}));
+        ASSERT_TRUE(make_tree(c.tree));
+        const std::string said = save_as(c.saver, (here.path() / "shared").string());
+        EXPECT_EQ(read_file(c.victim), kNotes) << "a second name another user could make led the save to " << c.victim;
+        EXPECT_EQ(lines(said), 1u) << said;
+    }
+}
+
+// A reader's lock keeps both games of a group from the record's lock. Anna's game (50) chose its
+// line and is held before its rename; Ben's game (100) then saves in place, as his save can't give
+// a new file Anna's owner. Anna's rename must not put 50 over the 100 that was saved meanwhile:
+// the record is the same file, but not the same line.
+TEST_F(ScoreFileUsers, ARenameDoesNotOverwriteAHigherScoreSavedInPlaceMeanwhile) {
+    struct Case {
+        const char* name;
+        SaveStep held_at;  // where Anna's game waits while Ben's saves
+    };
+    const Case cases[] = {{"held before writing its new file", SaveStep::write_temp},
+                          {"held before its rename", SaveStep::rename}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder here;
+        ASSERT_TRUE(place(".", {0, 0, 0755}));
+        ASSERT_TRUE(make_tree({{"player", 'd', "", {A, S, 02775}}, {"player/highscore", 'f', "5\r\n", {A, S, 0664}}}));
+        const std::string work = (here.path() / "player").string();
+        Holder reader(kBen, [&] {
+            const int fd = open((work + "/highscore").c_str(), O_RDONLY);
+            struct flock lock {};
+            lock.l_type = F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            return fd >= 0 && fcntl(fd, F_OFD_SETLK, &lock) == 0;
+        });
+        ASSERT_TRUE(reader.holds());
+        int held[2], go[2];
+        ASSERT_EQ(pipe(held), 0);
+        ASSERT_EQ(pipe(go), 0);
+        const pid_t anna = start_as(&kAnna, [&] {
+            close(held[0]);
+            close(go[1]);
+            if (chdir(work.c_str()) != 0) return 2;
+            bool once = false;
+            game::set_save_hook([&](SaveStep step) {
+                if (step == c.held_at && !once) {
+                    once = true;
+                    char g = 0;
+                    if (::write(held[1], "h", 1) != 1 || read(go[0], &g, 1) != 1) _exit(3);
+                }
+                return 0;
+            });
+            const game::SaveReport r = game::save_score_file(50);
+            game::close_high_score_file();
+            return r.result == game::SaveResult::saved ? 0 : 10 + int(r.result);
+        });
+        close(held[1]);
+        close(go[0]);
+        pollfd p{held[0], POLLIN, 0};
+        char word = 0;
+        ASSERT_TRUE(poll(&p, 1, 60000) == 1 && read(held[0], &word, 1) == 1 && word == 'h');
+        const int ben = run_as(kBen, [&] {
+            if (chdir(work.c_str()) != 0) return 2;
+            const game::SaveReport r = game::save_score_file(100);
+            game::close_high_score_file();
+            return r.result == game::SaveResult::saved ? 0 : 10 + int(r.result);
+        });
+        const std::string between = read_file("player/highscore");
+        ASSERT_EQ(::write(go[1], "g", 1), 1);
+        close(go[1]);
+        close(held[0]);
+        const int anna_code = wait_for_child(anna);
+        reader.let_go();
+        ASSERT_EQ(ben, 0) << "Ben's game did not save";
+        ASSERT_EQ(between, "100\r\n");
+        EXPECT_EQ(read_file("player/highscore"), "100\r\n") << "Anna's game gave " << anna_code;
+    }
+}
+
+// Where /proc is not mounted (a chroot, a small container), the save must still save: a first
+// record and a higher score over an old one, by a player.
+TEST_F(ScoreFileUsers, ASaveWithoutProcStillSaves) {
+    struct Case {
+        const char* name;
+        std::vector<Node> tree;
+    };
+    const Case cases[] = {
+        {"a first record", {{"player", 'd', "", {A, A, 0755}}}},
+        {"a higher score over an old one",
+         {{"player", 'd', "", {A, A, 0755}}, {"player/highscore", 'f', kOldLine.c_str(), {A, A, 0644}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder here;
+        ASSERT_TRUE(place(".", {0, 0, 0755}));
+        ASSERT_TRUE(make_tree(c.tree));
+        const std::string work = (here.path() / "player").string();
+        constexpr int kNoNamespace = 99;
+        const int code = wait_for_child(start_as(nullptr, [&] {
+            // A mount namespace of the child's own, private all the way down, so that nothing it
+            // mounts is seen anywhere else; then an empty folder over /proc.
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("none", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k") != 0)
+                return kNoNamespace;
+            as_player_detail::become(kAnna);
+            if (chdir(work.c_str()) != 0) return 2;
+            const game::SaveReport r = game::save_score_file(77);
+            game::close_high_score_file();
+            return r.result == game::SaveResult::saved && r.error == 0 ? 0 : 10 + int(r.step);
+        }));
+        if (code == kNoNamespace) GTEST_SKIP() << "this system lets no test mount a folder of its own over /proc";
+        EXPECT_EQ(code, 0) << "10 + the step the save failed at";
+        EXPECT_EQ(read_file("player/highscore"), kNewLine);
+    }
+}
+
+// The player starts the game in a folder of theirs that the group may write, inside the group's
+// folder, and their link there leads on through "..". Another user of the group moves the player's
+// folder into a folder of their own, where a folder and a link of theirs wait. ".." is then
+// another user's folder: a folder on the way the player never entered, and the player's notes
+// must not become the record.
+TEST_F(ScoreFileUsers, TheWayUpIsCheckedLikeTheWayDown) {
+    TempFolder here;
+    ASSERT_TRUE(place(".", {0, 0, 0755}));
+    ASSERT_TRUE(make_tree({{"player", 'd', "", {A, A, 0755}},
+                           {"player/notes.txt", 'f', kNotes.c_str(), {A, A, 0644}},
+                           {"shared", 'd', "", {0, S, 02775}},
+                           {"shared/anna", 'd', "", {A, S, 02775}},
+                           {"shared/anna/highscore", 'l', "../scores/highscore", {A, A, 0}},
+                           {"shared/scores", 'd', "", {A, A, 0755}},
+                           {"shared/scores/highscore", 'f', kOldLine.c_str(), {A, A, 0644}},
+                           {"ben", 'd', "", {B, B, 0755}},
+                           {"ben/scores", 'd', "", {B, B, 0755}},
+                           {"ben/scores/highscore", 'l', "@/player/notes.txt", {B, B, 0}}}));
+    int ready[2], go[2], err[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(err), 0);
+    const std::string work = (here.path() / "shared/anna").string();
+    // Anna's game runs in her folder; Ben moves it while she plays.
+    const pid_t anna = start_as(&kAnna, [&] {
+        close(ready[0]);
+        close(go[1]);
+        close(err[0]);
+        if (chdir(work.c_str()) != 0 || dup2(err[1], STDERR_FILENO) < 0) return 2;
+        char g = 0;
+        if (::write(ready[1], "r", 1) != 1 || read(go[0], &g, 1) != 1) return 3;
+        game::save_high_score(77);
+        game::close_high_score_file();
+        return 0;
+    });
+    close(ready[1]);
+    close(go[0]);
+    close(err[1]);
+    pollfd p{ready[0], POLLIN, 0};
+    char word = 0;
+    ASSERT_TRUE(poll(&p, 1, 60000) == 1 && read(ready[0], &word, 1) == 1 && word == 'r');
+    const std::string to = (here.path() / "ben/anna").string();
+    EXPECT_EQ(run_as(kBen, [&] { return rename(work.c_str(), to.c_str()) == 0 ? 0 : 4; }), 0);
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    close(go[1]);
+    close(ready[0]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+    close(err[0]);
+    EXPECT_EQ(wait_for_child(anna), 0);
+    EXPECT_EQ(read_file("player/notes.txt"), kNotes) << "another user's folder above led the save to the notes";
+    EXPECT_EQ(lines(said), 1u) << said;
+}
+
+// Where the file system makes no file without a name, the new file is made under the saving
+// user's own name. Another user who may write a sticky folder makes a file under that name
+// before the player's first save there: the player's first record must be made all the same.
+TEST_F(ScoreFileUsers, AnotherUsersFileUnderTheSavesNameBlocksNoFirstRecord) {
+    TempFolder here;
+    ASSERT_TRUE(place(".", {0, 0, 0755}));
+    const std::string squat = "shared/.highscore-save-" + std::to_string(A);
+    ASSERT_TRUE(make_tree({{"shared", 'd', "", {0, 0, 01777}}, {squat.c_str(), 'f', "", {B, B, 0644}}}));
+    const std::string work = (here.path() / "shared").string();
+    const int code = run_as(kAnna, [&] {
+        if (chdir(work.c_str()) != 0) return 2;
+        game::set_save_hook([](SaveStep step) { return step == SaveStep::anonymous_temp ? EOPNOTSUPP : 0; });
+        const game::SaveReport r = game::save_score_file(77);
+        game::close_high_score_file();
+        return r.result == game::SaveResult::saved ? 0 : 10 + int(r.step);
+    });
+    EXPECT_EQ(code, 0) << "10 + the step the save failed at";
+    EXPECT_EQ(read_file("shared/highscore"), kNewLine);
 }
