@@ -2,16 +2,14 @@
 //
 // The working folder may be shared: by the players of one group, or a sticky folder like /tmp,
 // where another user can plant a link, a pipe or a device under the file's name, or swap names
-// while a save runs. So the name is followed one step at a time on descriptors, never by the
-// kernel from a string: each link is checked where it lies before it is read and followed, and
-// the file that is read and written is the one the walk ended on, in the folder it ended in. What
-// the save creates it never creates through a link.
+// while a save runs. So the name is followed one step at a time on descriptors, each link and
+// folder checked where it lies, and the file read and written is the one the walk ended on, in
+// the folder it ended in. What the save creates it never creates through a link.
 //
 // A save writes a new file beside the old one and renames it over it, so a crash leaves the old
 // line or the new one. Where a new file can't keep what the old one had (its owner, an attribute,
 // a second name) or the folder takes no new file, the old file is written in place instead; its
 // first line is whole at every moment then as well.
-#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -64,8 +62,6 @@ public:
         reset(std::exchange(other.fd_, -1));
         return *this;
     }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
     ~Fd() { reset(); }
     int get() const { return fd_; }
     bool ok() const { return fd_ >= 0; }
