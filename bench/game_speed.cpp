@@ -210,13 +210,12 @@ int main(int argc, char** argv) {
                  x_cpu = xdriver::cpu_seconds(x.server_pid()) - x_cpu0;
     const double game_sleeps = double(sleeps_of(game.pid()) - game_sleeps0) / seconds,
                  x_sleeps = double(sleeps_of(x.server_pid()) - x_sleeps0) / seconds;
-    if (first_step < 0 || last_step < 0)
-        std::printf("running: the status line could not be read\n");
+    if (first_step < 0 || last_step < 0) std::printf("running: the status line could not be read\n");
     std::printf("running: %.1f steps/s over %.2f s (steps %d to %d); a bare 10 ms sleep loop: %.1f/s\n",
                 (last_step - first_step) / seconds, seconds, first_step, last_step, sleeps / 5.0);
-    std::printf("running: CPU %.1f %% of a core (game %.1f %%, X server %.1f %%); sleeps a second: game %.0f, X server %.0f\n",
-                100 * (game_cpu + x_cpu) / seconds, 100 * game_cpu / seconds, 100 * x_cpu / seconds, game_sleeps,
-                x_sleeps);
+    std::printf(
+        "running: CPU %.1f %% of a core (game %.1f %%, X server %.1f %%); sleeps a second: game %.0f, X server %.0f\n",
+        100 * (game_cpu + x_cpu) / seconds, 100 * game_cpu / seconds, 100 * x_cpu / seconds, game_sleeps, x_sleeps);
 
     // At rest: the line falls off, and the game waits at its restart prompt.
     xdriver::wait_until([&] { return read_text(shot(x), p, 7, 1, 5) == "LOSER"; }, 30s);
@@ -228,9 +227,10 @@ int main(int argc, char** argv) {
     const double rest_seconds = std::chrono::duration<double>(Clock::now() - rest).count();
     const double rest_game = game_cpu_seconds(game.pid(), server) - rest_cpu0,
                  rest_x = xdriver::cpu_seconds(x.server_pid()) - rest_x0;
-    std::printf("at rest: CPU %.2f %% of a core (game %.2f %%, X server %.2f %%); the game sleeps %.0f times a second\n",
-                100 * (rest_game + rest_x) / rest_seconds, 100 * rest_game / rest_seconds, 100 * rest_x / rest_seconds,
-                double(sleeps_of(game.pid()) - rest_sleeps0) / rest_seconds);
+    std::printf(
+        "at rest: CPU %.2f %% of a core (game %.2f %%, X server %.2f %%); the game sleeps %.0f times a second\n",
+        100 * (rest_game + rest_x) / rest_seconds, 100 * rest_game / rest_seconds, 100 * rest_x / rest_seconds,
+        double(sleeps_of(game.pid()) - rest_sleeps0) / rest_seconds);
     std::string cleanup = std::string("rm -rf ") + folder;
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }

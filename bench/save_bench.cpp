@@ -21,7 +21,8 @@ void BM_SaveANewBest(benchmark::State& state) {
     const fs::path folder = base / ("morvaltrek-bench-" + std::to_string(getpid()));
     fs::create_directories(folder);
     for (int64_t i = 0; i < state.range(1); ++i)
-        std::ofstream(folder / (".highscore-save-" + std::to_string(i) + "-0000000" + std::to_string(i % 10))) << "1\r\n";
+        std::ofstream(folder / (".highscore-save-" + std::to_string(i) + "-0000000" + std::to_string(i % 10)))
+            << "1\r\n";
     const fs::path previous = fs::current_path();
     fs::current_path(folder);
     int32_t score = 0;
@@ -33,7 +34,12 @@ void BM_SaveANewBest(benchmark::State& state) {
     fs::current_path(previous);
     fs::remove_all(folder);
 }
-BENCHMARK(BM_SaveANewBest)->Args({0, 0})->Args({0, 20000})->Args({1, 0})->Args({1, 20000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveANewBest)
+    ->Args({0, 0})
+    ->Args({0, 20000})
+    ->Args({1, 0})
+    ->Args({1, 20000})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

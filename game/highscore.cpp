@@ -50,49 +50,29 @@ private:
 // What went wrong, in the player's language, like every other text of the game.
 std::string reason(const SaveReport& r) {
     switch (r.result) {
-    case SaveResult::saved:
-        break;
-    case SaveResult::not_higher:
-        return "dort steht schon " + std::to_string(r.stored);
-    case SaveResult::no_new_file:
-        return "der Ordner nimmt keine neue Datei an";
-    case SaveResult::not_writable:
-        return "die Datei ist schreibgeschützt";
-    case SaveResult::not_regular:
-        return "das ist keine gewöhnliche Datei";
-    case SaveResult::link_refused:
-        return "ein Link eines anderen Benutzers in einem geteilten Ordner wird nicht verfolgt";
-    case SaveResult::busy:
-        return "ein anderes Spiel hält die Datei gesperrt";
-    case SaveResult::failed:
-        break;
+        case SaveResult::saved: break;
+        case SaveResult::not_higher: return "dort steht schon " + std::to_string(r.stored);
+        case SaveResult::no_new_file: return "der Ordner nimmt keine neue Datei an";
+        case SaveResult::not_writable: return "die Datei ist schreibgeschützt";
+        case SaveResult::not_regular: return "das ist keine gewöhnliche Datei";
+        case SaveResult::link_refused:
+            return "ein Link eines anderen Benutzers in einem geteilten Ordner wird nicht verfolgt";
+        case SaveResult::busy: return "ein anderes Spiel hält die Datei gesperrt";
+        case SaveResult::failed: break;
     }
     const char* what = "Fehler";
     switch (r.step) {
-    case SaveStep::make_temp:
-    case SaveStep::anonymous_temp:
-        what = "Fehler beim Anlegen der neuen Datei";
-        break;
-    case SaveStep::keep_access:
-        what = "Fehler beim Übertragen der Rechte";
-        break;
-    case SaveStep::write_temp:
-    case SaveStep::write_in_place:
-        what = "Fehler beim Schreiben";
-        break;
-    case SaveStep::cut:
-        what = "Fehler beim Kürzen";
-        break;
-    case SaveStep::sync_temp:
-    case SaveStep::sync_in_place:
-    case SaveStep::sync_folder:
-        what = "Fehler beim Sichern auf den Datenträger";
-        break;
-    case SaveStep::rename:
-        what = "Fehler beim Umbenennen";
-        break;
-    default:
-        break;
+        case SaveStep::make_temp:
+        case SaveStep::anonymous_temp: what = "Fehler beim Anlegen der neuen Datei"; break;
+        case SaveStep::keep_access: what = "Fehler beim Übertragen der Rechte"; break;
+        case SaveStep::write_temp:
+        case SaveStep::write_in_place: what = "Fehler beim Schreiben"; break;
+        case SaveStep::cut: what = "Fehler beim Kürzen"; break;
+        case SaveStep::sync_temp:
+        case SaveStep::sync_in_place:
+        case SaveStep::sync_folder: what = "Fehler beim Sichern auf den Datenträger"; break;
+        case SaveStep::rename: what = "Fehler beim Umbenennen"; break;
+        default: break;
     }
     return std::string(what) + ": " + error_text(r.error);
 }
@@ -155,8 +135,8 @@ std::string save_message(int32_t score, const SaveReport& report, const std::str
     const std::string file = printable((std::filesystem::path(folder) / report.name).string());
     if (report.result == SaveResult::saved) {
         if (report.error == 0) return {};
-        return "morvaltrek: Highscore " + std::to_string(score) + " gespeichert in " + file + ", aber: " +
-               reason(as_failure(report));
+        return "morvaltrek: Highscore " + std::to_string(score) + " gespeichert in " + file +
+               ", aber: " + reason(as_failure(report));
     }
     return "morvaltrek: Highscore " + std::to_string(score) + " nicht gespeichert in " + file + ": " + reason(report);
 }

@@ -122,11 +122,11 @@ bool may_write_second_name(const struct stat& folder, const struct stat& file) {
 
 // Where the high-score name leads.
 struct Walk {
-    Fd folder;                // the folder the file lies in, or is to be made in (O_PATH)
+    Fd folder;  // the folder the file lies in, or is to be made in (O_PATH)
     struct stat folder_info {};
-    std::string base;         // the file's name there
-    Fd path;                  // the file itself (O_PATH); not open when there is none yet
-    struct stat info {};      // the file's, when there is one
+    std::string base;     // the file's name there
+    Fd path;              // the file itself (O_PATH); not open when there is none yet
+    struct stat info {};  // the file's, when there is one
 };
 
 // A link's text, read from the link's own descriptor.
@@ -151,7 +151,8 @@ std::optional<SaveReport> walk(int start, const std::string& name, Walk& w) {
         ahead.pop_back();
         if (step.empty() || step == ".") continue;
         Fd next(::openat(folder.get(), step.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat info {}, here {};
+        struct stat info {};
+        struct stat here {};
         if (!next.ok() && errno == ENOENT && ahead.empty()) {
             w.base = step;  // the file isn't there yet: this is where it is made
         } else if (!next.ok() || ::fstat(next.get(), &info) != 0) {
@@ -223,7 +224,7 @@ enum class Lock { held, none, busy };
 // lock may be anyone's, and no game takes one.
 Lock try_lock(int fd) {
     // A lock of the open file (OFD), not of the process, so no other descriptor can let it go.
-    struct flock lock {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = 0, .l_len = 0, .l_pid = 0};
+    struct flock lock = {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = 0, .l_len = 0, .l_pid = 0};
     if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return Lock::held;
     if (errno != EAGAIN && errno != EACCES) return Lock::none;  // a file system without locks
     struct flock holder = lock;
@@ -331,12 +332,12 @@ std::string temp_name() { return ".highscore-save-" + std::to_string(::geteuid()
 // that no live save holds its write lock on (a reader's lock on it counts for nothing).
 bool clear_left_temp(int folder, const std::string& name, uid_t record_owner) {
     Fd fd(::openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat held {}, named {};
+    struct stat held {};
+    struct stat named {};
     return fd.ok() && ::fstat(fd.get(), &held) == 0 && S_ISREG(held.st_mode) && held.st_size <= kLongestLine &&
            held.st_nlink == 1 && (held.st_uid == ::geteuid() || held.st_uid == record_owner) &&
-           try_lock(fd.get()) != Lock::busy &&
-           ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(named, held) &&
-           ::unlinkat(folder, name.c_str(), 0) == 0;
+           try_lock(fd.get()) != Lock::busy && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           same_file(named, held) && ::unlinkat(folder, name.c_str(), 0) == 0;
 }
 
 // Gives the new file the name `as` in the folder; a link never replaces what is there (EEXIST).
@@ -355,8 +356,10 @@ SaveReport make_temp(int folder, uid_t record_owner, Temp& temp) {
     if (at_step(SaveStep::anonymous_temp) == 0) {  // it is named later through /proc, if there is one
         temp.fd.reset(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
         struct stat self {};
-        if (temp.fd.ok() && ::fstatat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(temp.fd.get())).c_str(), &self,
-                                      AT_SYMLINK_NOFOLLOW) == 0 && try_lock(temp.fd.get()) != Lock::busy)
+        if (temp.fd.ok() &&
+            ::fstatat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(temp.fd.get())).c_str(), &self,
+                      AT_SYMLINK_NOFOLLOW) == 0 &&
+            try_lock(temp.fd.get()) != Lock::busy)
             return {};
     }
 #endif
@@ -428,7 +431,8 @@ SaveReport replace(Record& r, const std::string& line) {
         error = run_step(step = SaveStep::rename, [&] {
             // Checked once more: without the lock (a reader's stood in the way) another game may
             // have put a higher score in its place, or in it, meanwhile; ESTALE starts again.
-            if (r.file.ok() && (!still_there(r) || read_start(r.file.get(), kScoreFileStart) != r.stored)) return ESTALE;
+            if (r.file.ok() && (!still_there(r) || read_start(r.file.get(), kScoreFileStart) != r.stored))
+                return ESTALE;
             if (r.file.ok()) return result_of(::renameat(folder, temp.name.c_str(), folder, r.w.base.c_str()));
             return link_temp(folder, temp, r.w.base);
         });
@@ -461,8 +465,7 @@ SaveReport write_in_place(int fd, const std::string& line) {
         const int error = write_line(fd, line);
         return error ? error : result_of(::fdatasync(fd));
     };
-    if (const int error = run_step(SaveStep::write_in_place, write))
-        return failed(SaveStep::write_in_place, error);
+    if (const int error = run_step(SaveStep::write_in_place, write)) return failed(SaveStep::write_in_place, error);
     if (const int error = run_step(SaveStep::cut, [&] { return result_of(::ftruncate(fd, off_t(line.size()))); }))
         return saved_but(SaveStep::cut, error);
     if (const int error = run_step(SaveStep::sync_in_place, [&] { return result_of(::fsync(fd)); }))
@@ -557,7 +560,8 @@ SaveReport update_score_file(const ScoreRule& rule) {
             if (outcome.result == SaveResult::failed && outcome.step == SaveStep::make_temp &&
                 (outcome.error == EACCES || outcome.error == EPERM || outcome.error == EROFS))
                 outcome = refused(SaveResult::no_new_file);
-        } else if (r.info.st_nlink != 1 || (outcome.result == SaveResult::failed && may_write_in_place(outcome, r, *line))) {
+        } else if (r.info.st_nlink != 1 ||
+                   (outcome.result == SaveResult::failed && may_write_in_place(outcome, r, *line))) {
             outcome = write_in_place(r.file.get(), *line);
         }
         return named(outcome, name);

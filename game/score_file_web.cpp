@@ -131,8 +131,7 @@ SaveReport replace(const std::string& name, mode_t mode, const std::string& line
     int error = run_step(step, [&] { return result_of(::fchmod(fd, mode)); });
     if (!error) error = run_step(step = SaveStep::write_temp, [&] { return write_all(fd, line); });
     ::close(fd);
-    if (!error)
-        error = run_step(step = SaveStep::rename, [&] { return result_of(::rename(kTempName, name.c_str())); });
+    if (!error) error = run_step(step = SaveStep::rename, [&] { return result_of(::rename(kTempName, name.c_str())); });
     if (error) {
         ::unlink(kTempName);
         return report(SaveResult::failed, step, error);

@@ -189,8 +189,7 @@ void Picture::draw(uint32_t* out, int pitch_pixels, std::vector<Rect>& rects) {
         const int x = left_ + from, y = top_ + oy, w = to - from + 1;
         if (!rects.empty() && rects.back().y + rects.back().h == y && rects.back().x == x && rects.back().w == w)
             ++rects.back().h;
-        else
-            rects.push_back({x, y, w, 1});
+        else rects.push_back({x, y, w, 1});
     }
 }
 

@@ -40,7 +40,8 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
 // The names in a folder, hidden ones included, sorted and joined by blanks.
 inline std::string names_in(const std::filesystem::path& folder) {
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
     std::string out;
     for (const std::string& n : names) {
         if (!out.empty()) out += ' ';

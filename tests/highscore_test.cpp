@@ -12,9 +12,9 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <utility>
 #include <vector>
-#include <functional>
 
 #include "as_player.h"
 #include "game/highscore.h"
@@ -112,7 +112,8 @@ TEST_F(HighScoreTest, OnlyAHigherScoreReplacesTheStoredOne) {
         {"500\r\n", 501, "501\r\n"},
         {"-7\r\n", -8, "-7\r\n"},
         {"-7\r\n", -6, "-6\r\n"},
-        {"abc\r\n", -1, "abc\r\n"},  // a damaged record reads as 0, as the level header shows it
+        {"abc\r\n", -1, "abc\r\n"},  // a damaged record reads as 0, as the level header
+                                     // shows it
         {"abc\r\n", 1, "1\r\n"},
     };
     for (const Case& c : cases) {
@@ -156,7 +157,8 @@ TEST_F(HighScoreTest, OfSeveralSpellingsOneIsReadAndWritten) {
         save_high_score(50);
         game::close_high_score_file();
         EXPECT_EQ(load_high_score(), 50);
-        for (const auto& [name, content] : c.files) EXPECT_EQ(TempFolder::read(name), name == c.file ? "50\r\n" : content);
+        for (const auto& [name, content] : c.files)
+            EXPECT_EQ(TempFolder::read(name), name == c.file ? "50\r\n" : content);
     }
 }
 
@@ -216,11 +218,12 @@ TEST_F(HighScoreTest, InAFolderThatTakesNoNewFileTheFileIsRewrittenInPlace) {
     TempFolder::write("highscore", "7\r\n");
     ASSERT_TRUE(place("highscore", {kAnna.uid, kAnna.gid, 0644}));
     ASSERT_TRUE(place(".", {kAnna.uid, kAnna.gid, 0555}));
-    EXPECT_EQ(run_as(kAnna, [] {
-                  save_high_score(8);
-                  game::close_high_score_file();
-                  return 0;
-              }),
+    EXPECT_EQ(run_as(kAnna,
+                     [] {
+                         save_high_score(8);
+                         game::close_high_score_file();
+                         return 0;
+                     }),
               0);
     EXPECT_EQ(TempFolder::read("highscore"), "8\r\n");
     EXPECT_EQ(folder.listing(), "highscore");
@@ -302,7 +305,7 @@ struct SaveCase {
     Way way;
     uid_t link_owner;  // who made the link (symbolic and dangling)
     Owned shared;      // the folder shared/ that the links lead into
-    bool acl;      // the file carries an access list that lets Ben write it as well
+    bool acl;          // the file carries an access list that lets Ben write it as well
     Player saver;
     bool saved;           // the new line is in the file afterwards; else it is as it was
     const char* listing;  // the working folder afterwards
@@ -541,18 +544,22 @@ TEST_F(HighScoreTest, ClearsAStaleNewFileOfItsOwnAndNothingElse) {
         {"Ben's own, left by his killed save", [&] { file(".highscore-save-65533", "4\r\n", kBen.uid); }, false},
         {"Ben's, under Anna's name", [&] { file(mine, "4\r\n", kBen.uid); }, false},
         {"longer than a line", [&] { file(mine, std::string(100, '1'), kAnna.uid); }, false},
-        {"with a second name", [&] {
+        {"with a second name",
+         [&] {
              file(mine, "4\r\n", kAnna.uid);
              std::filesystem::create_hard_link(mine, "keep");
-         }, false},
+         },
+         false},
         {"a folder", [&] { std::filesystem::create_directory(mine); }, false},
         {"a link", [&] { std::filesystem::create_symlink("highscore", mine); }, false},
         {"another game is writing it", [&] { file(mine, "5\r\n", kAnna.uid); }, false},
-        {"look-alikes of every other shape", [&] {
+        {"look-alikes of every other shape",
+         [&] {
              for (const char* other : {".highscore-save-4242-0a1b2c3d", ".highscore-save-backup", "highscore.Qx81pL",
                                        ".highscore-save-", ".highscore-save-065534"})
                  file(other, "6\r\n", kAnna.uid);
-         }, false},
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 // keys_test.cpp -- the key queue, and the translation of SDL and browser input into key codes.
 // (The terminal's, which reads POSIX descriptors, is in terminal_keys_test.cpp.)
-#include "headless_fixture.h"
 #include "screen/sdl/keys.h"
+#include "headless_fixture.h"
 #include "screen/web/keys.h"
 
 using namespace screen;

@@ -101,11 +101,11 @@ TEST_F(ScoreFileTest, TwoGamesSavingAtOnceLeaveTheHigherScore) {
     struct Case {
         const char* name;
         std::string stored;
-        bool second_name;   // the file has a second name, in another folder, so both write in place
-        int32_t first;      // held at `held_at` ...
+        bool second_name;  // the file has a second name, in another folder, so both write in place
+        int32_t first;     // held at `held_at` ...
         SaveStep held_at;
-        bool named_temp;    // ... with its new file made under its name from the start
-        int32_t second;     // ... while this one waits for the lock
+        bool named_temp;  // ... with its new file made under its name from the start
+        int32_t second;   // ... while this one waits for the lock
         std::string after;
     };
     const Case cases[] = {
@@ -227,7 +227,9 @@ TEST_F(ScoreFileTest, AFailingDiskNeverCostsTheStoredScore) {
         EXPECT_EQ(report.step, c.told);
         EXPECT_EQ(report.error, c.told == SaveStep::none ? 0 : c.error);
         EXPECT_EQ(TempFolder::read("highscore"), c.after);
-        const std::string names = c.stored.empty() && c.after.empty() ? "" : c.second_name ? "highscore other-name" : "highscore";
+        const std::string names = c.stored.empty() && c.after.empty() ? ""
+                                  : c.second_name                     ? "highscore other-name"
+                                                                      : "highscore";
         EXPECT_EQ(here.listing(), names);
     }
 }
@@ -302,8 +304,9 @@ TEST_F(ScoreFileTest, AFullDiskLeavesTheOldRecordOrNoFileAtAll) {
             const SaveReport report = save(c.score);
             const std::string content = TempFolder::read("highscore");
             const std::string names = TempFolder::listing_of(".");
-            const bool as_expected = content == c.after && names == (c.after.empty() ? "filler" : "filler highscore") &&
-                                     (report.result == SaveResult::saved) == (c.after == std::to_string(c.score) + "\r\n");
+            const bool as_expected =
+                content == c.after && names == (c.after.empty() ? "filler" : "filler highscore") &&
+                (report.result == SaveResult::saved) == (c.after == std::to_string(c.score) + "\r\n");
             if (!as_expected) std::fprintf(stderr, "content %s, files %s\n", content.c_str(), names.c_str());
             return as_expected ? 0 : 1;
         }));
@@ -391,7 +394,8 @@ TEST_F(ScoreFileTest, EveryAttributeGoesToTheNewFileWhateverItsSize) {
         for (const auto& [name, value] : c.attributes)
             if (setxattr("highscore", name.c_str(), value.data(), value.size(), 0) != 0)
                 GTEST_SKIP() << "this file system takes no such attribute: " << std::strerror(errno);
-        struct stat before {}, after {};
+        struct stat before {};
+        struct stat after {};
         ASSERT_EQ(stat("highscore", &before), 0);
         ASSERT_EQ(save(2).result, SaveResult::saved);
         ASSERT_EQ(stat("highscore", &after), 0);
@@ -465,7 +469,9 @@ TEST(SaveMessage, NamesTheFileAndTheReason) {
     } names[] = {
         {"/tmp/line1\nline2\x1b[31mRED", "/tmp/line1\\nline2\\x1b[31mRED"},
         {"/tmp/a\tb\rc\x7f", "/tmp/a\\tb\\rc\\x7f"},
-        {"/tmp/\xc2\x9b""31m", "/tmp/\\xc2\\x9b31m"},
+        {"/tmp/\xc2\x9b"
+         "31m",
+         "/tmp/\\xc2\\x9b31m"},
         {"/tmp/\xff\xc0\x9b", "/tmp/\\xff\\xc0\\x9b"},
         {"/tmp/back\\slash", "/tmp/back\\\\slash"},
         {"/home/jürgen/Spiele/ハイスコア", "/home/jürgen/Spiele/ハイスコア"},
@@ -474,9 +480,8 @@ TEST(SaveMessage, NamesTheFileAndTheReason) {
         SaveReport report;
         report.result = SaveResult::no_new_file;
         report.name = "highscore";
-        EXPECT_EQ(game::save_message(77, report, n.folder),
-                  "morvaltrek: Highscore 77 nicht gespeichert in " + n.shown +
-                      "/highscore: der Ordner nimmt keine neue Datei an");
+        EXPECT_EQ(game::save_message(77, report, n.folder), "morvaltrek: Highscore 77 nicht gespeichert in " + n.shown +
+                                                                "/highscore: der Ordner nimmt keine neue Datei an");
     }
     SaveReport lower;
     lower.result = SaveResult::not_higher;
@@ -491,8 +496,8 @@ TEST(SaveMessage, NamesTheFileAndTheReason) {
 TEST_F(ScoreFileTest, ASaveThatWritesNothingSaysWhyOnStandardError) {
     if (!can_become_players()) GTEST_SKIP() << "needs root to run the save as a player";
     ASSERT_TRUE(place(".", {0, 0, 0755}));
-    const std::string log = (std::filesystem::temp_directory_path() / ("morvaltrek-log-" + std::to_string(getpid())))
-                                .string();
+    const std::string log =
+        (std::filesystem::temp_directory_path() / ("morvaltrek-log-" + std::to_string(getpid()))).string();
     const int code = run_as(kAnna, [&] {
         const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || dup2(out, STDERR_FILENO) < 0) return 2;

@@ -55,19 +55,13 @@ struct Node {
         std::string what = n.what;
         if (!what.empty() && what[0] == '@') what.replace(0, 1, top);
         switch (n.kind) {
-        case 'd':
-            ok = fs::create_directory(n.path) && place(n.path, n.owned);
-            break;
-        case 'f':
-            write_file(n.path, what);
-            ok = place(n.path, n.owned);
-            break;
-        case 'h':
-            ok = link(what.c_str(), n.path) == 0;
-            break;
-        case 'l':
-            ok = symlink(what.c_str(), n.path) == 0 && lchown(n.path, n.owned.uid, n.owned.gid) == 0;
-            break;
+            case 'd': ok = fs::create_directory(n.path) && place(n.path, n.owned); break;
+            case 'f':
+                write_file(n.path, what);
+                ok = place(n.path, n.owned);
+                break;
+            case 'h': ok = link(what.c_str(), n.path) == 0; break;
+            case 'l': ok = symlink(what.c_str(), n.path) == 0 && lchown(n.path, n.owned.uid, n.owned.gid) == 0; break;
         }
         if (!ok) return ::testing::AssertionFailure() << n.path << ": " << std::strerror(errno);
     }
@@ -139,7 +133,7 @@ TEST_F(ScoreFileUsers, EveryLinkOfAChainIsCheckedWhereItLies) {
     struct Case {
         const char* name;
         std::vector<Node> tree;
-        const char* work;      // where the game runs
+        const char* work;  // where the game runs
         Player saver;
         const char* saved_in;  // the file with the new line afterwards; nullptr: nothing changes
     };
@@ -151,43 +145,80 @@ TEST_F(ScoreFileUsers, EveryLinkOfAChainIsCheckedWhereItLies) {
     const Node planted{"shared/highscore", 'l', "../player/notes.txt", {B, B, 0}};
     const Case cases[] = {
         {"another user's link one step on, in a sticky folder",
-         {player, notes, own_link, sticky, planted}, "player", kAnna, nullptr},
+         {player, notes, own_link, sticky, planted},
+         "player",
+         kAnna,
+         nullptr},
         {"another user's link one step on, in the group's folder",
-         {player, notes, own_link, group, planted}, "player", kAnna, nullptr},
+         {player, notes, own_link, group, planted},
+         "player",
+         kAnna,
+         nullptr},
         {"root, and another user's link to root's own file one step on",
-         {{"root", 'd', "", {0, 0, 0755}}, {"root/secret", 'f', kNotes.c_str(), {0, 0, 0600}},
-          {"root/highscore", 'l', "../shared/highscore", {0, 0, 0}}, sticky,
+         {{"root", 'd', "", {0, 0, 0755}},
+          {"root/secret", 'f', kNotes.c_str(), {0, 0, 0600}},
+          {"root/highscore", 'l', "../shared/highscore", {0, 0, 0}},
+          sticky,
           {"shared/highscore", 'l', "../root/secret", {B, B, 0}}},
-         "root", kRoot, nullptr},
+         "root",
+         kRoot,
+         nullptr},
         {"another user's link to nothing yet, one step on",
-         {player, own_link, sticky, {"shared/highscore", 'l', "../player/new.txt", {B, B, 0}}}, "player", kAnna,
+         {player, own_link, sticky, {"shared/highscore", 'l', "../player/new.txt", {B, B, 0}}},
+         "player",
+         kAnna,
          nullptr},
         {"another user's link to a folder, half way",
-         {player, notes, {"player/highscore", 'l', "../shared/into/notes.txt", {A, A, 0}}, sticky,
+         {player,
+          notes,
+          {"player/highscore", 'l', "../shared/into/notes.txt", {A, A, 0}},
+          sticky,
           {"shared/into", 'l', "../player", {B, B, 0}}},
-         "player", kAnna, nullptr},
+         "player",
+         kAnna,
+         nullptr},
         {"an absolute link into a sticky folder, and another user's link there",
-         {player, notes, {"player/highscore", 'l', "@/shared/highscore", {A, A, 0}}, sticky, planted}, "player", kAnna,
+         {player, notes, {"player/highscore", 'l', "@/shared/highscore", {A, A, 0}}, sticky, planted},
+         "player",
+         kAnna,
          nullptr},
         {"a second name of the player's file in a sticky folder, behind the player's link",
-         {player, notes, own_link, sticky, {"shared/highscore", 'h', "player/notes.txt", {}}}, "player", kAnna,
+         {player, notes, own_link, sticky, {"shared/highscore", 'h', "player/notes.txt", {}}},
+         "player",
+         kAnna,
          nullptr},
         {"links in a ring",
          {player, {"player/highscore", 'l', "ring", {A, A, 0}}, {"player/ring", 'l', "highscore", {A, A, 0}}},
-         "player", kAnna, nullptr},
+         "player",
+         kAnna,
+         nullptr},
         {"the player's own chain of two links",
-         {player, {"player/highscore", 'l', "../mine/highscore", {A, A, 0}}, {"mine", 'd', "", {A, A, 0755}},
-          {"mine/highscore", 'l', "../data/highscore", {A, A, 0}}, {"data", 'd', "", {A, A, 0755}},
+         {player,
+          {"player/highscore", 'l', "../mine/highscore", {A, A, 0}},
+          {"mine", 'd', "", {A, A, 0755}},
+          {"mine/highscore", 'l', "../data/highscore", {A, A, 0}},
+          {"data", 'd', "", {A, A, 0755}},
           {"data/highscore", 'f', kOldLine.c_str(), {A, A, 0644}}},
-         "player", kAnna, "data/highscore"},
+         "player",
+         kAnna,
+         "data/highscore"},
         {"the player's own chain of two links, to no file yet",
-         {player, {"player/highscore", 'l', "../mine/highscore", {A, A, 0}}, {"mine", 'd', "", {A, A, 0755}},
-          {"mine/highscore", 'l', "@/data/highscore", {A, A, 0}}, {"data", 'd', "", {A, A, 0755}}},
-         "player", kAnna, "data/highscore"},
+         {player,
+          {"player/highscore", 'l', "../mine/highscore", {A, A, 0}},
+          {"mine", 'd', "", {A, A, 0755}},
+          {"mine/highscore", 'l', "@/data/highscore", {A, A, 0}},
+          {"data", 'd', "", {A, A, 0755}}},
+         "player",
+         kAnna,
+         "data/highscore"},
         {"the player's own link in a sticky folder, to a file of the player's",
-         {player, sticky, {"shared/highscore", 'l', "../player/record", {A, A, 0}},
+         {player,
+          sticky,
+          {"shared/highscore", 'l', "../player/record", {A, A, 0}},
           {"player/record", 'f', kOldLine.c_str(), {A, A, 0644}}},
-         "shared", kAnna, "player/record"},
+         "shared",
+         kAnna,
+         "player/record"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,10 +243,10 @@ TEST_F(ScoreFileUsers, EveryLinkOfAChainIsCheckedWhereItLies) {
 // while the save runs. Whichever step the save is held at when the names change, the record the
 // player's link led to is the only file written, and the player's notes stay as they are.
 TEST_F(ScoreFileUsers, NamesSwappedBetweenAnyTwoStepsOfASave) {
-    const SaveStep steps[] = {SaveStep::walked,    SaveStep::locked,     SaveStep::anonymous_temp,
-                              SaveStep::make_temp, SaveStep::keep_access, SaveStep::write_temp,
-                              SaveStep::sync_temp, SaveStep::rename,     SaveStep::sync_folder,
-                              SaveStep::write_in_place, SaveStep::cut,   SaveStep::sync_in_place};
+    const SaveStep steps[] = {SaveStep::walked,         SaveStep::locked,      SaveStep::anonymous_temp,
+                              SaveStep::make_temp,      SaveStep::keep_access, SaveStep::write_temp,
+                              SaveStep::sync_temp,      SaveStep::rename,      SaveStep::sync_folder,
+                              SaveStep::write_in_place, SaveStep::cut,         SaveStep::sync_in_place};
     for (const bool second_name : {false, true}) {
         for (const SaveStep at : steps) {
             SCOPED_TRACE(testing::Message() << "swapped at step " << int(at) << (second_name ? ", in place" : ""));
@@ -296,12 +327,12 @@ TEST_F(ScoreFileUsers, LocksOfOtherUsersHoldNoSaveUp) {
             lock.l_whence = SEEK_SET;
             bool locked = false;
             switch (c.how) {
-            case flock_shared: locked = flock(fd, LOCK_SH) == 0; break;
-            case flock_whole: locked = flock(fd, LOCK_EX) == 0; break;
-            case posix_read:
-            case posix_write: locked = fcntl(fd, F_SETLK, &lock) == 0; break;
-            case ofd_read:
-            case ofd_write: locked = fcntl(fd, F_OFD_SETLK, &lock) == 0; break;
+                case flock_shared: locked = flock(fd, LOCK_SH) == 0; break;
+                case flock_whole: locked = flock(fd, LOCK_EX) == 0; break;
+                case posix_read:
+                case posix_write: locked = fcntl(fd, F_SETLK, &lock) == 0; break;
+                case ofd_read:
+                case ofd_write: locked = fcntl(fd, F_OFD_SETLK, &lock) == 0; break;
             }
             if (::write(ready[1], locked ? "l" : "x", 1) != 1) return 2;
             char go = 0;
@@ -407,18 +438,40 @@ TEST_F(ScoreFileUsers, AFolderOfAnotherUserPlantedOnTheWayIsNotTrusted) {
     const Node notes{"player/notes.txt", 'f', kNotes.c_str(), {A, A, 0644}};
     const Case cases[] = {
         {"the group's folder: the player's folder swapped for another user's",
-         {player, notes, {"shared", 'd', "", {0, S, 02775}}, {"shared/anna", 'd', "", {A, A, 0755}},
+         {player,
+          notes,
+          {"shared", 'd', "", {0, S, 02775}},
+          {"shared/anna", 'd', "", {A, A, 0755}},
           {"shared/anna/highscore", 'f', kOldLine.c_str(), {A, A, 0644}},
           {"player/highscore", 'l', "../shared/anna/highscore", {A, A, 0}}},
-         "player", kAnna, "player/notes.txt", "shared/anna", "shared/anna", "../../player/notes.txt"},
+         "player",
+         kAnna,
+         "player/notes.txt",
+         "shared/anna",
+         "shared/anna",
+         "../../player/notes.txt"},
         {"a sticky folder: the player's folder not there yet, made by another user",
-         {player, notes, {"shared", 'd', "", {0, 0, 01777}},
+         {player,
+          notes,
+          {"shared", 'd', "", {0, 0, 01777}},
           {"player/highscore", 'l', "../shared/anna/highscore", {A, A, 0}}},
-         "player", kAnna, "player/notes.txt", nullptr, "shared/anna", "../../player/notes.txt"},
+         "player",
+         kAnna,
+         "player/notes.txt",
+         nullptr,
+         "shared/anna",
+         "../../player/notes.txt"},
         {"root, and a sticky folder where another user made the folder first",
-         {{"root", 'd', "", {0, 0, 0755}}, {"root/secret", 'f', kNotes.c_str(), {0, 0, 0600}},
-          {"root/highscore", 'l', "../shared/scores/highscore", {0, 0, 0}}, {"shared", 'd', "", {0, 0, 01777}}},
-         "root", kRoot, "root/secret", nullptr, "shared/scores", "../../root/secret"},
+         {{"root", 'd', "", {0, 0, 0755}},
+          {"root/secret", 'f', kNotes.c_str(), {0, 0, 0600}},
+          {"root/highscore", 'l', "../shared/scores/highscore", {0, 0, 0}},
+          {"shared", 'd', "", {0, 0, 01777}}},
+         "root",
+         kRoot,
+         "root/secret",
+         nullptr,
+         "shared/scores",
+         "../../root/secret"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,11 +479,13 @@ TEST_F(ScoreFileUsers, AFolderOfAnotherUserPlantedOnTheWayIsNotTrusted) {
         ASSERT_TRUE(place(".", {0, 0, 0755}));
         ASSERT_TRUE(make_tree(c.tree));
         // Ben's part, done as Ben: all of it is open to him.
-        ASSERT_EQ(run_as(kBen, [&] {
-                      if (c.swap_away && rename(c.swap_away, (std::string(c.swap_away) + "-old").c_str()) != 0) return 3;
-                      if (mkdir(c.planted, 0755) != 0) return 4;
-                      return symlink(c.link_text, (std::string(c.planted) + "/highscore").c_str()) == 0 ? 0 : 5;
-                  }),
+        ASSERT_EQ(run_as(kBen,
+                         [&] {
+                             if (c.swap_away && rename(c.swap_away, (std::string(c.swap_away) + "-old").c_str()) != 0)
+                                 return 3;
+                             if (mkdir(c.planted, 0755) != 0) return 4;
+                             return symlink(c.link_text, (std::string(c.planted) + "/highscore").c_str()) == 0 ? 0 : 5;
+                         }),
                   0);
         const std::string before = read_file(c.victim);
         const std::string said = save_as(c.saver, (here.path() / c.work).string());
@@ -455,11 +510,14 @@ TEST_F(ScoreFileUsers, ALeaseOfTheRecordsOwnerHoldsNoSaveUpForLong) {
         ASSERT_TRUE(make_tree({{"player", 'd', "", {A, S, 0755}}, {"player/highscore", 'f', "5\r\n", {B, S, 0664}}}));
         const std::string record = (here.path() / "player/highscore").string();
         // Ben lets go on his own after 8 seconds, so a failing test ends.
-        Holder ben(kBen, [&] {
-            signal(SIGIO, SIG_IGN);  // told when a lease is to be broken, and holds on all the same
-            const int fd = open(record.c_str(), O_RDONLY);
-            return fd >= 0 && fcntl(fd, F_SETLEASE, c.lease) == 0;
-        }, 8000);
+        Holder ben(
+            kBen,
+            [&] {
+                signal(SIGIO, SIG_IGN);  // told when a lease is to be broken, and holds on all the same
+                const int fd = open(record.c_str(), O_RDONLY);
+                return fd >= 0 && fcntl(fd, F_SETLEASE, c.lease) == 0;
+            },
+            8000);
         ASSERT_TRUE(ben.holds()) << "the lease could not be taken";
         const auto start = std::chrono::steady_clock::now();
         const std::string said = save_as(kAnna, (here.path() / "player").string());
@@ -535,8 +593,8 @@ TEST_F(ScoreFileUsers, AReadersFlockOnALeftNewFileFailsNoSave) {
     TempFolder here;
     ASSERT_TRUE(place(".", {0, 0, 0755}));
     const std::string left = ".highscore-save-" + std::to_string(A);
-    ASSERT_TRUE(make_tree({{"player", 'd', "", {A, A, 0755}},
-                           {("player/" + left).c_str(), 'f', "77\r\n", {A, A, 0644}}}));
+    ASSERT_TRUE(
+        make_tree({{"player", 'd', "", {A, A, 0755}}, {("player/" + left).c_str(), 'f', "77\r\n", {A, A, 0644}}}));
     const std::string work = (here.path() / "player").string();
     Holder ben(kBen, [&] {
         const int fd = open((work + "/" + left).c_str(), O_RDONLY);
@@ -560,8 +618,8 @@ TEST_F(ScoreFileUsers, AReadersFlockOnALeftNewFileFailsNoSave) {
 TEST_F(ScoreFileUsers, TheMessageIsOneLineWhateverTheFolderIsNamed) {
     TempFolder here;
     ASSERT_TRUE(place(".", {0, 0, 0755}));
-    ASSERT_TRUE(make_tree({{"play\nroom", 'd', "", {A, A, 0755}},
-                           {"play\nroom/highscore", 'f', "5\r\n", {A, A, 0444}}}));
+    ASSERT_TRUE(
+        make_tree({{"play\nroom", 'd', "", {A, A, 0755}}, {"play\nroom/highscore", 'f', "5\r\n", {A, A, 0444}}}));
     const std::string said = save_as(kAnna, (here.path() / "play\nroom").string());
     EXPECT_EQ(lines(said), 1u) << said;
 }
@@ -620,17 +678,26 @@ TEST_F(ScoreFileUsers, ASecondNameOfTheFolderOwnersFileIsNotTheRecord) {
     };
     const Case cases[] = {
         {"root in a sticky folder, and a second name of a file of root's",
-         {{"etc", 'd', "", {0, 0, 0755}}, {"etc/shadow", 'f', kNotes.c_str(), {0, 0, 0640}},
-          {"shared", 'd', "", {0, 0, 01777}}, {"shared/highscore", 'h', "etc/shadow", {}}},
-         kRoot, "etc/shadow"},
+         {{"etc", 'd', "", {0, 0, 0755}},
+          {"etc/shadow", 'f', kNotes.c_str(), {0, 0, 0640}},
+          {"shared", 'd', "", {0, 0, 01777}},
+          {"shared/highscore", 'h', "etc/shadow", {}}},
+         kRoot,
+         "etc/shadow"},
         {"the group's folder of root's, and a file of root's only the player's own group may write",
-         {{"private", 'd', "", {0, A, 0750}}, {"private/secret", 'f', kNotes.c_str(), {0, A, 0660}},
-          {"shared", 'd', "", {0, S, 02775}}, {"shared/highscore", 'h', "private/secret", {}}},
-         kAnna, "private/secret"},
+         {{"private", 'd', "", {0, A, 0750}},
+          {"private/secret", 'f', kNotes.c_str(), {0, A, 0660}},
+          {"shared", 'd', "", {0, S, 02775}},
+          {"shared/highscore", 'h', "private/secret", {}}},
+         kAnna,
+         "private/secret"},
         {"the player's own group folder, and a second name of the player's notes",
-         {{"player", 'd', "", {A, A, 0755}}, {"player/notes.txt", 'f', kNotes.c_str(), {A, A, 0644}},
-          {"shared", 'd', "", {A, S, 02775}}, {"shared/highscore", 'h', "player/notes.txt", {}}},
-         kAnna, "player/notes.txt"},
+         {{"player", 'd', "", {A, A, 0755}},
+          {"player/notes.txt", 'f', kNotes.c_str(), {A, A, 0644}},
+          {"shared", 'd', "", {A, S, 02775}},
+          {"shared/highscore", 'h', "player/notes.txt", {}}},
+         kAnna,
+         "player/notes.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -131,7 +131,7 @@ TEST_F(TitleTest, TheNoiseCoversAllButColumn0AndRow0) {
 // columns, not in 800 wakeups of one.
 TEST_F(TitleTest, EachFrameDrawsTheColumnsDueByItsTime) {
     const std::chrono::nanoseconds frame(16'666'667);  // a 60th of a second, rounded up to the nanosecond
-    std::vector<std::chrono::nanoseconds> drawn_at;  // the pretend clock at each poll, after its column
+    std::vector<std::chrono::nanoseconds> drawn_at;    // the pretend clock at each poll, after its column
     run({}, [&](int poll) {
         drawn_at.push_back(headless::clock());
         if (poll == 1600) headless::press("\x1b");

@@ -42,8 +42,8 @@ void headless_key_wait() {
     g_key_wait_hook();
 }
 
-const Backend kHeadless{headless_open,  headless_close,       headless_sleep,
-                        headless_pace,  headless_before_poll, headless_key_wait};
+const Backend kHeadless{headless_open, headless_close,       headless_sleep,
+                        headless_pace, headless_before_poll, headless_key_wait};
 
 }  // namespace
 

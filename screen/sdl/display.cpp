@@ -2,12 +2,12 @@
 //
 // This thread alone calls SDL. About every 10 ms it takes the rows the game changed, turns them
 // into the window surface's pixels and shows just those rows; between passes it queues keys and
-// keeps the mouse state. While the game changes nothing it rests until a change or an event. The window surface path is used rather than a renderer: without a GPU
-// a renderer means software OpenGL at about 2 ms a pass, the surface path a small fraction of that.
-// A window surface of 32 bits with 8-bit channels takes the picture straight in. Any other depth
-// (16 bits on some VNC and remote desktops) gets the picture in 32 bits first and the changed rows
-// converted into its own format; a video driver that gives a window no surface at all gets a
-// renderer with a streaming texture. Only when none of these shows the picture does the window fail.
+// keeps the mouse state. While the game changes nothing it rests until a change or an event. The window surface path is
+// used rather than a renderer: without a GPU a renderer means software OpenGL at about 2 ms a pass, the surface path a
+// small fraction of that. A window surface of 32 bits with 8-bit channels takes the picture straight in. Any other
+// depth (16 bits on some VNC and remote desktops) gets the picture in 32 bits first and the changed rows converted into
+// its own format; a video driver that gives a window no surface at all gets a renderer with a streaming texture. Only
+// when none of these shows the picture does the window fail.
 #include <SDL.h>
 
 #include <algorithm>

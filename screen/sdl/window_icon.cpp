@@ -18,8 +18,8 @@ static_assert(sizeof kIconPixels / sizeof kIconPixels[0] == kIconSize * kIconSiz
 
 void set_window_icon(SDL_Window* window) {
     // SDL copies the pixels; the surface only lends them.
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(kIconPixels), kIconSize, kIconSize,
-                                                           32, kIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(kIconPixels), kIconSize, kIconSize, 32,
+                                                           kIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!icon) return;
     SDL_SetWindowIcon(window, icon);
     SDL_FreeSurface(icon);

@@ -30,8 +30,7 @@ constexpr KeySequence kKeySequences[] = {
 
 }  // namespace
 
-void append_console_key(std::string& bytes, char16_t character, uint16_t virtual_key, bool shift, bool alt,
-                        bool ctrl) {
+void append_console_key(std::string& bytes, char16_t character, uint16_t virtual_key, bool shift, bool alt, bool ctrl) {
     if (alt && !ctrl) return;
     if (character == u'\t' && shift) {
         bytes += "\x1b[Z";  // a terminal sends Shift+Tab as a sequence of its own

@@ -13,7 +13,6 @@ namespace screen {
 // reader (keys.h) takes both. Keys that type nothing and have no sequence append nothing, and so
 // does a key pressed with Alt (but not AltGr, which Windows reports as Ctrl with Alt), as in a
 // terminal, where Alt with a key is a sequence the reader drops.
-void append_console_key(std::string& bytes, char16_t character, uint16_t virtual_key, bool shift, bool alt,
-                        bool ctrl);
+void append_console_key(std::string& bytes, char16_t character, uint16_t virtual_key, bool shift, bool alt, bool ctrl);
 
 }  // namespace screen

@@ -29,8 +29,8 @@ ConsoleState console;
 
 // The console's own input and screen, whatever standard input and output were made.
 HANDLE open_console(const wchar_t* name) {
-    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, 0, nullptr);
+    return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       0, nullptr);
 }
 
 void release_handles() {
@@ -51,8 +51,8 @@ bool tty_open() {
         release_handles();
         return false;
     }
-    if (!SetConsoleMode(console.out, ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING |
-                                         DISABLE_NEWLINE_AUTO_RETURN)) {
+    if (!SetConsoleMode(console.out,
+                        ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN)) {
         release_handles();
         return false;
     }

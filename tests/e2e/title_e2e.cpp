@@ -119,8 +119,8 @@ TEST(TitleEndToEnd, TheWindowGivesTheDesktopItsTitleClassAndIcon) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(d, game.window, XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 20, False,
-                                 XA_CARDINAL, &type, &format, &count, &after, &data),
+    ASSERT_EQ(XGetWindowProperty(d, game.window, XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 20, False, XA_CARDINAL,
+                                 &type, &format, &count, &after, &data),
               Success);
     ASSERT_TRUE(data) << "the window sets no icon";
     const auto* words = reinterpret_cast<const unsigned long*>(data);
