@@ -115,6 +115,7 @@ bench:
 	@cmake --build $(BUILD) -j $(JOBS)
 	xvfb-run -a -s "-screen 0 800x600x24" $(BUILD)/bench/screen_bench \
 		--benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	$(BUILD)/bench/save_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	$(BUILD)/bench/game_speed
 
 # The game for the browser: a static folder, build-web/site (the page, the loader, the module, and
