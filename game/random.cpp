@@ -2,7 +2,7 @@
 #include "game/random.h"
 
 #include <chrono>
-#include <cstdlib>
+#include <optional>
 #include <random>
 
 namespace game {
@@ -23,14 +23,10 @@ void seed_random_with(uint64_t seed) {
 }
 
 void seed_random() {
-#ifdef MORVALTREK_SEED_FROM_ENVIRONMENT
-    // The test build only (MORVALTREK_TESTS): an end-to-end test picks a seed whose levels suit it.
-    // Every program a player gets reads no environment.
-    if (const char* seed = std::getenv("MORVALTREK_SEED"); seed && *seed) {
-        seed_random_with(std::strtoull(seed, nullptr, 10));
+    if (const std::optional<uint64_t> seed = chosen_seed()) {
+        seed_random_with(*seed);
         return;
     }
-#endif
     // Whole seconds: runs started in different seconds see different noise, targets and lines.
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());

@@ -3,12 +3,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace game {
 
-// Seeds the generator from the clock's whole seconds; called once, first thing at start-up. The
-// test build alone takes the seed from MORVALTREK_SEED instead, when that is set.
+// Seeds the generator from the clock's whole seconds, or with chosen_seed() where there is one;
+// called once, first thing at start-up.
 void seed_random();
+// A seed chosen from outside: never in a player's program (chosen_seed_none.cpp); in the test
+// build, MORVALTREK_SEED when that is set (chosen_seed_environment.cpp), so that an end-to-end test
+// can pick a seed whose levels suit it.
+std::optional<uint64_t> chosen_seed();
 // Seeds the generator with this seed, as seed_random does with the clock's.
 void seed_random_with(uint64_t seed);
 // Starts the levels' numbers afresh from the seed, as the title hands over to the game: the
