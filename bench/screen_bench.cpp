@@ -13,7 +13,7 @@
 #include "game/random.h"
 #include "game/steering.h"
 #include "game/title.h"
-#include "screen/headless/backend.h"
+#include "screen/headless/display.h"
 #include "screen/palette.h"
 #include "screen/picture.h"
 #include "screen/record.h"
@@ -136,9 +136,9 @@ void picture_pass(benchmark::State& state, int out_w, int out_h) {
     picture.take_all(pixels.data());
     picture.draw(out.data(), out_w, rects_drawn);
     const int rows = int(state.range(0));
-    bool changed[600];
+    screen::RowSpan changed[600];
     for (auto _ : state) {
-        for (int y = 0; y < 600; ++y) changed[y] = y < rows;
+        for (int y = 0; y < 600; ++y) changed[y] = y < rows ? screen::RowSpan{0, 799} : screen::RowSpan{};
         picture.take_rows(pixels.data(), changed);
         picture.draw(out.data(), out_w, rects_drawn);
         benchmark::DoNotOptimize(out.data());
@@ -180,9 +180,10 @@ void present_passes(benchmark::State& state, SDL_Surface* canvas, Show show) {
     std::vector<screen::Rect> rects_drawn;
     std::vector<SDL_Rect> rects;
     const int rows = int(state.range(0));
-    bool changed[600];
+    screen::RowSpan changed[600];
     for (auto _ : state) {
-        for (int y = 0; y < 600; ++y) changed[y] = rows == 600 || (y >= 300 && y < 300 + rows);
+        for (int y = 0; y < 600; ++y)
+            changed[y] = rows == 600 || (y >= 300 && y < 300 + rows) ? screen::RowSpan{0, 799} : screen::RowSpan{};
         picture.take_rows(pixels.data(), changed);
         picture.draw(static_cast<uint32_t*>(canvas->pixels), canvas->pitch / 4, rects_drawn);
         rects.clear();

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "screen/headless/backend.h"
+#include "screen/headless/display.h"
 
 #define FUZZ_CHECK(condition)                                                                  \
     do {                                                                                       \

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "check.h"
-#include "screen/headless/backend.h"
+#include "screen/headless/display.h"
 #include "screen/record.h"
 #include "screen/screen.h"
 #include "screen/sdl/keys.h"

@@ -19,7 +19,7 @@
 #include "check.h"
 #include "screen/cp437.h"
 #include "screen/font.h"
-#include "screen/headless/backend.h"
+#include "screen/headless/display.h"
 #include "screen/record.h"
 #include "screen/screen.h"
 

@@ -44,8 +44,8 @@ LevelOutcome run_steering_loop(GameState& s) {
         // The previous reading becomes the rail's anchor, unless it failed (-1) or the wheel was
         // turned back past zero, which freezes the anchor where it is.
         if (s.mouse_wheel >= 0) s.anchor_x = s.mouse_x, s.anchor_y = s.mouse_y;
-        int32_t clip = 0;
-        query_mouse(s.mouse_x, s.mouse_y, s.mouse_wheel, s.mouse_buttons, clip);
+        int32_t confined = 0;
+        query_mouse(s.mouse_x, s.mouse_y, s.mouse_wheel, s.mouse_buttons, confined);
         // The left button alone draws: a mask of exactly 1, not a bit test.
         if (s.mouse_buttons == 1)
             draw_line(float(s.mouse_x), float(s.mouse_y), float(s.anchor_x), float(s.anchor_y), COLOR_RED);

@@ -21,7 +21,7 @@ void queue_key_locked(uint16_t key) {
 
 std::string poll_key() {
     end_if_requested();
-    if (const Backend* backend = open_backend(); backend && backend->before_poll) backend->before_poll();
+    if (const Backend* backend = current_backend(); backend && backend->before_poll) backend->before_poll();
     uint16_t key = 0;
     {
         std::lock_guard guard(g_screen.lock);

@@ -5,15 +5,15 @@
 
 namespace screen {
 
-bool query_mouse(int32_t& x, int32_t& y, int32_t& wheel, int32_t& buttons, int32_t& clip) {
+bool query_mouse(int32_t& x, int32_t& y, int32_t& wheel, int32_t& buttons, int32_t& confined) {
     std::lock_guard guard(g_screen.lock);
     const Mouse& m = g_screen.mouse;
     // The terminal fallback shows no surface and has no pointer over it: nothing to read.
     if (!g_screen.backend || !g_screen.has_surface || !m.focus || !m.pointer_inside) {
-        x = y = wheel = buttons = clip = -1;
+        x = y = wheel = buttons = confined = -1;
         return false;
     }
-    x = m.x, y = m.y, wheel = m.wheel, buttons = m.buttons, clip = 0;
+    x = m.x, y = m.y, wheel = m.wheel, buttons = m.buttons, confined = 0;
     return true;
 }
 
@@ -27,6 +27,8 @@ void pointer_moved_locked(const PointerSpot& spot) {
     m.pointer_inside = spot.on_screen;
     if (spot.on_screen) m.x = spot.x, m.y = spot.y;
 }
+
+void pointer_over_screen_locked(bool over) { g_screen.mouse.pointer_inside = over; }
 
 void button_changed_locked(int32_t bit, bool down) {
     if (down) g_screen.mouse.buttons |= bit;

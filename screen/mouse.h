@@ -20,6 +20,9 @@ void focus_changed_locked(bool focus);
 // The pointer moved. Off the screen the readings fail until it is back, and its last place on
 // the screen stays, so that the next rail joins the last reading inside to the first one back in.
 void pointer_moved_locked(const PointerSpot& spot);
+// The pointer came over the screen or left it where its place is not known: it entered or left
+// the window, or the window moved under it. Off the screen the readings fail, as above.
+void pointer_over_screen_locked(bool over);
 // A button went down or up; bit is 1 (left), 2 (right), 4 (middle), 8 or 16 (the extra ones).
 void button_changed_locked(int32_t bit, bool down);
 // The buttons held now, as a mask of the bits above: each one that changed goes down or up.

@@ -4,7 +4,16 @@
 #include <cstdlib>
 
 #include "screen/end_signal.h"
+#include "screen/no_display.h"
 #include "screen/record.h"
+#include "screen/screen.h"
+// The backends this build has, as screen/CMakeLists.txt picks their folders for the platform.
+#ifdef __EMSCRIPTEN__
+#include "screen/web/display.h"
+#else
+#include "screen/sdl/display.h"
+#include "screen/terminal/display.h"
+#endif
 
 namespace screen {
 
@@ -12,9 +21,29 @@ namespace {
 
 void close_at_exit() { close_screen(); }
 
+// The backend that shows the surface, and the one the game carries on in as text where that can't
+// open: the terminal, or on Windows the console the game was started from; none in a browser.
+#ifdef __EMSCRIPTEN__
+const Backend& display_backend() { return web_backend(); }
+const Backend* text_backend() { return nullptr; }
+#else
+const Backend& display_backend() { return sdl_backend(); }
+const Backend* text_backend() { return &terminal_backend(); }
+#endif
+
 }  // namespace
 
-const Backend* open_backend() {
+bool open_screen(int width, int height, int bits_per_pixel, bool full_screen) {
+    if (width != kWidth || height != kHeight || bits_per_pixel != 8) return false;
+    if (open_with_backend(&display_backend(), true, full_screen)) return true;
+    const Backend* text = text_backend();
+    if (!text) return false;
+    say_playing_in_terminal();
+    if (!open_with_backend(text, false, false)) no_screen_at_all();
+    return false;
+}
+
+const Backend* current_backend() {
     std::lock_guard guard(g_screen.lock);
     return g_screen.backend;
 }

@@ -1,7 +1,8 @@
 // open_close.h -- opening the screen on a backend, and which backend it is open on.
 //
-// open_screen (screen.h) picks the backend: sdl/open_screen.cpp on the desktop, web/open_screen.cpp
-// in a browser; the tests pick their own. close_screen, in screen.h for the game, is here too.
+// open_screen (screen.h, in open_close.cpp) picks the backend among those the build has: SDL, else
+// the terminal, on the desktop; the page's canvas in a browser. The tests pick their own (headless).
+// close_screen, in screen.h for the game, is here too.
 #pragma once
 
 #include "screen/backend.h"
@@ -12,6 +13,6 @@ namespace screen {
 // kept. Without a surface (the terminal) drawing does nothing and there is no pointer.
 bool open_with_backend(const Backend* backend, bool has_surface, bool full_screen);
 // The backend the screen is open on, or null when it is closed.
-const Backend* open_backend();
+const Backend* current_backend();
 
 }  // namespace screen

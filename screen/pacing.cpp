@@ -17,7 +17,7 @@ namespace {
 // program is heard on both sides of it.
 void pause_with(void (*Backend::*pause)(int), int32_t ms) {
     end_if_requested();
-    const Backend* backend = open_backend();
+    const Backend* backend = current_backend();
     if (backend && ms > 0) (backend->*pause)(ms);
     end_if_requested();
 }

@@ -70,36 +70,25 @@ void Picture::configure(int out_width, int out_height, const uint32_t colour_of[
     reach(column_taps_, kWidth, first_out_col_, last_out_col_);
     for (auto& row : hrow_) row.assign(width_, 0);
     hrow_source_[0] = hrow_source_[1] = -1;
-    out_changed_.assign(height_, false);
-    out_from_.assign(height_, 0);
-    out_to_.assign(height_, -1);
+    out_changed_.assign(height_, RowSpan{});
     redraw_all_ = true;
 }
 
-void Picture::take_rows(const uint8_t* pixels, bool* changed, const int16_t* from, const int16_t* to) {
+void Picture::take_rows(const uint8_t* pixels, RowSpan* changed) {
     for (int y = 0; y < kHeight; ++y) {
-        if (!changed[y]) continue;
-        changed[y] = false;
-        const int first = from ? from[y] : 0, last = to ? to[y] : kWidth - 1;
+        if (changed[y].empty()) continue;
+        const int first = changed[y].from, last = changed[y].to;
+        changed[y] = RowSpan{};
         const size_t at = static_cast<size_t>(y) * kWidth + first;
         std::memcpy(&shown_[at], pixels + at, static_cast<size_t>(last) - static_cast<size_t>(first) + 1);
-        if (!taken_[y]) {
-            taken_[y] = true;
-            taken_from_[y] = static_cast<int16_t>(first);
-            taken_to_[y] = static_cast<int16_t>(last);
-        } else {
-            taken_from_[y] = static_cast<int16_t>(std::min<int>(taken_from_[y], first));
-            taken_to_[y] = static_cast<int16_t>(std::max<int>(taken_to_[y], last));
-        }
+        taken_[y].widen(first, last);
         any_taken_ = true;
     }
 }
 
 void Picture::take_all(const uint8_t* pixels) {
     std::memcpy(shown_.data(), pixels, shown_.size());
-    taken_.fill(true);
-    taken_from_.fill(0);
-    taken_to_.fill(kWidth - 1);
+    taken_.fill(RowSpan{0, kWidth - 1});
     any_taken_ = true;
 }
 
@@ -143,9 +132,9 @@ void Picture::draw(uint32_t* out, int pitch_pixels, std::vector<Rect>& rects) {
         // After a new size the border is black and every row is drawn.
         for (int y = 0; y < out_height_; ++y)
             std::fill_n(out + static_cast<size_t>(y) * pitch_pixels, out_width_, colour_[COLOR_BLACK]);
-        std::fill(out_changed_.begin(), out_changed_.end(), false);
+        std::fill(out_changed_.begin(), out_changed_.end(), RowSpan{});
         redraw_all_ = false;
-        taken_.fill(false);
+        taken_.fill(RowSpan{});
         any_taken_ = false;
         hrow_source_[0] = hrow_source_[1] = -1;
         for (int oy = 0; oy < height_; ++oy)
@@ -155,34 +144,26 @@ void Picture::draw(uint32_t* out, int pitch_pixels, std::vector<Rect>& rects) {
     }
     if (!any_taken_) return;
     for (int y = 0; y < kHeight; ++y) {
-        if (!taken_[y]) continue;
-        taken_[y] = false;
+        if (taken_[y].empty()) continue;
+        const RowSpan taken = taken_[y];
+        taken_[y] = RowSpan{};
         // The output columns that the taken source columns reach (none, where a picture smaller
         // than the surface skips them).
         int from = width_, to = -1;
-        for (int x = taken_from_[y]; x <= taken_to_[y]; ++x) {
+        for (int x = taken.from; x <= taken.to; ++x) {
             from = std::min(from, first_out_col_[x]);
             to = std::max(to, last_out_col_[x]);
         }
         if (hrow_source_[0] == y) hrow_source_[0] = -1;
         if (hrow_source_[1] == y) hrow_source_[1] = -1;
         if (to < from) continue;
-        for (int oy = first_out_row_[y]; oy <= last_out_row_[y]; ++oy) {
-            if (!out_changed_[oy]) {
-                out_changed_[oy] = true;
-                out_from_[oy] = from;
-                out_to_[oy] = to;
-            } else {
-                out_from_[oy] = std::min(out_from_[oy], from);
-                out_to_[oy] = std::max(out_to_[oy], to);
-            }
-        }
+        for (int oy = first_out_row_[y]; oy <= last_out_row_[y]; ++oy) out_changed_[oy].widen(from, to);
     }
     any_taken_ = false;
     for (int oy = 0; oy < height_; ++oy) {
-        if (!out_changed_[oy]) continue;
-        out_changed_[oy] = false;
-        const int from = out_from_[oy], to = out_to_[oy];
+        if (out_changed_[oy].empty()) continue;
+        const int from = out_changed_[oy].from, to = out_changed_[oy].to;
+        out_changed_[oy] = RowSpan{};
         draw_row(oy, out + static_cast<size_t>(oy + top_) * pitch_pixels + left_, from, to);
         // Consecutive rows changed in the same columns make one rectangle (the title's band of
         // columns is one); any other row starts a rectangle of its own.
@@ -196,10 +177,9 @@ void Picture::draw(uint32_t* out, int pitch_pixels, std::vector<Rect>& rects) {
 void take_changed_rows_locked(Picture& picture, bool all) {
     if (all) {
         picture.take_all(g_screen.pixels.data());
-        g_screen.row_changed.fill(false);
+        g_screen.changed.fill(RowSpan{});
     } else if (g_screen.any_row_changed) {
-        picture.take_rows(g_screen.pixels.data(), g_screen.row_changed.data(), g_screen.changed_from.data(),
-                          g_screen.changed_to.data());
+        picture.take_rows(g_screen.pixels.data(), g_screen.changed.data());
     }
     g_screen.any_row_changed = false;
 }

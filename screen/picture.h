@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "screen/mouse.h"
+#include "screen/row_span.h"
 #include "screen/screen.h"
 
 namespace screen {
@@ -26,10 +27,10 @@ public:
     // indices into that pixel format. The picture keeps 4:3, is centred and fills the output.
     void configure(int out_width, int out_height, const uint32_t colour_of[256]);
 
-    // Takes what changed from `pixels` (the surface) into the picture's own copy: each row marked
-    // in `changed`, from column from[y] to to[y] (inclusive; the whole row without from and to),
-    // and clears the marks. Call with the screen lock held; it is a plain copy.
-    void take_rows(const uint8_t* pixels, bool* changed, const int16_t* from = nullptr, const int16_t* to = nullptr);
+    // Takes what changed from `pixels` (the surface) into the picture's own copy: the span of
+    // each row in `changed` (one per surface row), and empties the spans. Call with the screen
+    // lock held; it is a plain copy.
+    void take_rows(const uint8_t* pixels, RowSpan* changed);
     void take_all(const uint8_t* pixels);
 
     // Draws every output pixel that what was taken touches (all of them, borders included, after
@@ -56,8 +57,7 @@ private:
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     std::array<uint32_t, 256> colour_{};
     std::array<uint8_t, kWidth * kHeight> shown_{};
-    std::array<bool, kHeight> taken_{};
-    std::array<int16_t, kHeight> taken_from_{}, taken_to_{};
+    std::array<RowSpan, kHeight> taken_{};
     bool any_taken_ = false;
     bool redraw_all_ = true;
     std::vector<Tap> column_taps_, row_taps_;
@@ -67,8 +67,7 @@ private:
     std::vector<uint32_t> hrow_[2];
     int hrow_source_[2] = {-1, -1};
     int hrow_from_[2] = {0, 0}, hrow_to_[2] = {-1, -1};
-    std::vector<bool> out_changed_;
-    std::vector<int> out_from_, out_to_;  // per output row: the columns to draw
+    std::vector<RowSpan> out_changed_;  // per output row: the columns to draw
 };
 
 // Takes what the game changed since the last take from the screen record into the picture and

@@ -6,9 +6,7 @@ namespace screen {
 ScreenState g_screen;
 
 void mark_all_rows_locked() {
-    g_screen.row_changed.fill(true);
-    g_screen.changed_from.fill(0);
-    g_screen.changed_to.fill(kWidth - 1);
+    g_screen.changed.fill(RowSpan{0, kWidth - 1});
     g_screen.any_row_changed = true;
 }
 

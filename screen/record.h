@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include "screen/row_span.h"
 #include "screen/screen.h"
 #include "screen/screen_lock.h"
 
@@ -45,10 +46,9 @@ struct ScreenState {
     const Backend* backend = nullptr;  // null: closed
     bool has_surface = false;          // false in the terminal fallback: drawing does nothing
     std::array<uint8_t, kWidth * kHeight> pixels{};
-    // What the display has not shown yet: per row, whether it changed, and from which column to
-    // which (inclusive), so a display sends only the changed region.
-    std::array<bool, kHeight> row_changed{};
-    std::array<int16_t, kHeight> changed_from{}, changed_to{};
+    // What the display has not shown yet: per row, the columns that changed, so a display sends
+    // only the changed region.
+    std::array<RowSpan, kHeight> changed{};
     bool any_row_changed = false;
     Console console;
     KeyQueue keys;
@@ -61,14 +61,7 @@ extern ScreenState g_screen;
 void mark_all_rows_locked();
 // Marks columns from..to (inclusive, on the surface) of row y for the display.
 inline void mark_changed_locked(int y, int from, int to) {
-    if (!g_screen.row_changed[y]) {
-        g_screen.row_changed[y] = true;
-        g_screen.changed_from[y] = static_cast<int16_t>(from);
-        g_screen.changed_to[y] = static_cast<int16_t>(to);
-    } else {
-        if (from < g_screen.changed_from[y]) g_screen.changed_from[y] = static_cast<int16_t>(from);
-        if (to > g_screen.changed_to[y]) g_screen.changed_to[y] = static_cast<int16_t>(to);
-    }
+    g_screen.changed[y].widen(from, to);
     g_screen.any_row_changed = true;
 }
 // Appends a key to the queue; a sixteenth pushes the oldest out (keyboard.cpp).

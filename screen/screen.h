@@ -63,10 +63,10 @@ void wait_key();
 
 // --- mouse and pacing ---
 
-// x, y, wheel, buttons and clip of the pointer. All five are -1, and the result false,
-// when the screen lacks the focus, the pointer is outside the picture in a window, or the game
-// runs in the terminal, which has no pointer.
-bool query_mouse(int32_t& x, int32_t& y, int32_t& wheel, int32_t& buttons, int32_t& clip);
+// x, y, wheel and buttons of the pointer, and whether it is confined to the screen: never, so 0.
+// All five are -1, and the result false, when the screen lacks the focus, the pointer is outside
+// the picture in a window, or the game runs in the terminal, which has no pointer.
+bool query_mouse(int32_t& x, int32_t& y, int32_t& wheel, int32_t& buttons, int32_t& confined);
 // Sleeps the game thread; keys go on arriving and stay queued.
 void sleep_ms(int32_t ms);
 // Paces a loop to one round every ms milliseconds at most: returns once ms have passed since the

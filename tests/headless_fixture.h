@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "game/random.h"
-#include "screen/headless/backend.h"
+#include "screen/headless/display.h"
 #include "screen/screen.h"
 
 using Pixel = std::pair<int, int>;

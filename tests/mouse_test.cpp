@@ -8,14 +8,14 @@ using namespace screen;
 namespace {
 
 struct Reading {
-    int32_t x = 7, y = 7, wheel = 7, buttons = 7, clip = 7;
+    int32_t x = 7, y = 7, wheel = 7, buttons = 7, confined = 7;
     bool ok = false;
     bool operator==(const Reading&) const = default;
 };
 
 Reading read() {
     Reading r;
-    r.ok = query_mouse(r.x, r.y, r.wheel, r.buttons, r.clip);
+    r.ok = query_mouse(r.x, r.y, r.wheel, r.buttons, r.confined);
     return r;
 }
 

@@ -51,10 +51,10 @@ TEST(Picture, OneToOneShowsEveryPixelAndThenOnlyTheChangedRows) {
             ASSERT_EQ(d.at(x, y), colour_of_index(surface[size_t(y) * 800 + x])) << x << "," << y;
 
     surface[10 * 800 + 5] = 200;
-    bool changed[600] = {};
-    changed[10] = true;
+    screen::RowSpan changed[600] = {};
+    changed[10] = {0, 799};
     d.picture.take_rows(surface.data(), changed);
-    EXPECT_FALSE(changed[10]);  // the mark is taken
+    EXPECT_TRUE(changed[10].empty());  // the mark is taken
     d.picture.draw(d.pixels.data(), d.width, d.rects);
     ASSERT_EQ(d.rects.size(), 1u);
     EXPECT_EQ(d.rects[0].y, 10);
@@ -198,15 +198,14 @@ TEST(Picture, AChangedRegionIsDrawnAndShownAloneAtEveryScale) {
         const std::vector<uint32_t> before = d.pixels;
 
         // A band of columns as the title draws them, and a pixel as the line's head moves.
-        bool changed[600] = {};
-        int16_t from[600] = {}, to[600] = {};
+        screen::RowSpan changed[600] = {};
         for (int y = 0; y < 600; ++y) {
             for (int x = 300; x <= 316; ++x) surface[size_t(y) * 800 + x] = uint8_t(255 - surface[size_t(y) * 800 + x]);
-            changed[y] = true, from[y] = 300, to[y] = 316;
+            changed[y].widen(300, 316);
         }
         surface[size_t(450) * 800 + 700] = uint8_t(surface[size_t(450) * 800 + 700] + 1);
-        from[450] = 300, to[450] = 700;  // two changes in one row: the row's span covers both
-        d.picture.take_rows(surface.data(), changed, from, to);
+        changed[450].widen(700, 700);  // two changes in one row: the row's span covers both
+        d.picture.take_rows(surface.data(), changed);
         d.picture.draw(d.pixels.data(), d.width, d.rects);
 
         Display fresh(c.width, c.height);

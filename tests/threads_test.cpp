@@ -72,8 +72,8 @@ TEST_F(ThreadsTest, KeysArriveInOrderWhileTheGameDrawsAndPolls) {
             game::draw_title_column(x, 1 + x % 15, 1);
             const std::string key = poll_key();
             if (!key.empty()) polled.push_back(static_cast<unsigned char>(key[0]));
-            int32_t mx, my, wheel, buttons, clip;
-            query_mouse(mx, my, wheel, buttons, clip);
+            int32_t mx, my, wheel, buttons, confined;
+            query_mouse(mx, my, wheel, buttons, confined);
         }
     }
     for (std::string key = poll_key(); !key.empty(); key = poll_key())

@@ -179,8 +179,8 @@ void handle_window_event(const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_FOCUS_GAINED: focus_changed_locked(true); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: focus_changed_locked(false); break;
         // Where the pointer entered is asked anew; it may not have moved since.
-        case SDL_WINDOWEVENT_ENTER: g_screen.mouse.pointer_inside = over_screen; break;
-        case SDL_WINDOWEVENT_LEAVE: g_screen.mouse.pointer_inside = sdl.full_screen; break;
+        case SDL_WINDOWEVENT_ENTER: pointer_over_screen_locked(over_screen); break;
+        case SDL_WINDOWEVENT_LEAVE: pointer_over_screen_locked(sdl.full_screen); break;
         case SDL_WINDOWEVENT_CLOSE: queue_key_locked(kCloseRequest); break;
         default: break;
     }
@@ -212,7 +212,7 @@ void handle_event(const SDL_Event& e) {
             }
             break;
         }
-        case SDL_KEYMAPCHANGED: sdl.right_alt_is_altgr = right_alt_is_altgr(sdl.window); break;
+        case SDL_KEYMAPCHANGED: sdl.right_alt_is_altgr = ask_right_alt_is_altgr(sdl.window); break;
         case SDL_TEXTINPUT: {
             const std::vector<uint16_t> keys = keys_from_text(e.text.text, sdl.press_mod, sdl.right_alt_is_altgr);
             std::lock_guard guard(g_screen.lock);
@@ -350,7 +350,7 @@ bool present() {
         // The window may have appeared, or changed its size, under a pointer that has not moved.
         const bool over_screen = pointer_over_screen();
         std::lock_guard guard(g_screen.lock);
-        g_screen.mouse.pointer_inside = over_screen;
+        pointer_over_screen_locked(over_screen);
     }
     sdl.picture.draw(static_cast<uint32_t*>(drawn->pixels), drawn->pitch / 4, sdl.drawn_rects);
     if (sdl.drawn_rects.empty()) return true;
@@ -404,7 +404,7 @@ bool start_sdl() {
     SDL_DisableScreenSaver();
     SDL_ShowCursor(SDL_ENABLE);
     SDL_StartTextInput();
-    sdl.right_alt_is_altgr = right_alt_is_altgr(sdl.window);
+    sdl.right_alt_is_altgr = ask_right_alt_is_altgr(sdl.window);
     return true;
 }
 

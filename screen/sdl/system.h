@@ -28,7 +28,7 @@ bool real_window_size(SDL_Window* window, int& width, int& height);
 // Whether the right Alt key of the current layout is AltGr, the key that types a layout's third
 // characters ("@" on a German keyboard), or a second Alt (as on a US keyboard). SDL reports both
 // as right Alt.
-bool right_alt_is_altgr(SDL_Window* window);
+bool ask_right_alt_is_altgr(SDL_Window* window);
 
 // Puts rectangles of the window surface on the display, where SDL's own update would wait for the
 // window system to finish every picture before the display's thread may go on (X11): here the

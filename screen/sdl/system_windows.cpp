@@ -40,7 +40,7 @@ bool real_window_size(SDL_Window*, int&, int&) { return false; }
 
 // Windows sends AltGr as left Ctrl plus right Alt, and its characters as text; a right Alt that is
 // a plain Alt (a US layout) types no text at all. So right Alt held with a text is always AltGr.
-bool right_alt_is_altgr(SDL_Window*) { return true; }
+bool ask_right_alt_is_altgr(SDL_Window*) { return true; }
 
 // The window's messages come to the display's thread, which made it; the game sets an event.
 namespace {

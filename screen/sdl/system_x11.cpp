@@ -119,10 +119,10 @@ bool real_window_size(SDL_Window* window, int& width, int& height) {
     return x11_window(window, display, id) && window_size_from_server(display, id, width, height);
 }
 
-bool right_alt_is_altgr(SDL_Window* window) {
+bool ask_right_alt_is_altgr(SDL_Window* window) {
     Display* display = nullptr;
     unsigned long id = 0;
-    return right_alt_is_altgr(x11_window(window, display, id) ? display : nullptr);
+    return server_right_alt_is_altgr(x11_window(window, display, id) ? display : nullptr);
 }
 
 bool start_event_wait(SDL_Window* window) {

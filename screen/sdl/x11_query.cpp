@@ -37,7 +37,7 @@ bool window_size_from_server(Display* display, unsigned long window, int& width,
     return true;
 }
 
-bool right_alt_is_altgr(Display* display) {
+bool server_right_alt_is_altgr(Display* display) {
     if (!display) return true;
     const KeySym sym = XkbKeycodeToKeysym(display, right_alt_key(display), 0, 0);
     return !(sym == XK_Alt_R || sym == XK_Alt_L || sym == XK_Meta_R || sym == XK_Meta_L);

@@ -13,6 +13,6 @@ bool window_size_from_server(Display* display, unsigned long window, int& width,
 // Whether the right Alt key of the current layout is AltGr, the key that types a layout's third
 // characters ("@" on a German keyboard), or a second Alt (as on a US keyboard). SDL reports both
 // as right Alt. When the server can't tell, AltGr: a lost "@" is worse than a stray "+".
-bool right_alt_is_altgr(Display* display);
+bool server_right_alt_is_altgr(Display* display);
 
 }  // namespace screen

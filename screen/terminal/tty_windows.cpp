@@ -19,24 +19,24 @@ namespace screen {
 
 namespace {
 
-struct ConsoleState {
+struct Tty {
     HANDLE in = INVALID_HANDLE_VALUE;
     HANDLE out = INVALID_HANDLE_VALUE;
     DWORD in_mode = 0, out_mode = 0;  // as found, put back at the end
 };
 
-ConsoleState console;
+Tty tty;
 
 // The console's own input and screen, whatever standard input and output were made.
-HANDLE open_console(const wchar_t* name) {
+HANDLE open_console_device(const wchar_t* name) {
     return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                        0, nullptr);
 }
 
 void release_handles() {
-    if (console.in != INVALID_HANDLE_VALUE) CloseHandle(console.in);
-    if (console.out != INVALID_HANDLE_VALUE) CloseHandle(console.out);
-    console = ConsoleState{};
+    if (tty.in != INVALID_HANDLE_VALUE) CloseHandle(tty.in);
+    if (tty.out != INVALID_HANDLE_VALUE) CloseHandle(tty.out);
+    tty = Tty{};
 }
 
 }  // namespace
@@ -44,35 +44,35 @@ void release_handles() {
 bool tty_open() {
     // Joined already, or now: either way the console is ours to use.
     if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) return false;
-    console.in = open_console(L"CONIN$");
-    console.out = open_console(L"CONOUT$");
-    if (console.in == INVALID_HANDLE_VALUE || console.out == INVALID_HANDLE_VALUE ||
-        !GetConsoleMode(console.in, &console.in_mode) || !GetConsoleMode(console.out, &console.out_mode)) {
+    tty.in = open_console_device(L"CONIN$");
+    tty.out = open_console_device(L"CONOUT$");
+    if (tty.in == INVALID_HANDLE_VALUE || tty.out == INVALID_HANDLE_VALUE || !GetConsoleMode(tty.in, &tty.in_mode) ||
+        !GetConsoleMode(tty.out, &tty.out_mode)) {
         release_handles();
         return false;
     }
-    if (!SetConsoleMode(console.out,
+    if (!SetConsoleMode(tty.out,
                         ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN)) {
         release_handles();
         return false;
     }
     // Keys one by one and unechoed, as escape sequences where the console makes them; Ctrl+C stays
     // the console's, which ends the game cleanly.
-    if (!SetConsoleMode(console.in, ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT))
-        SetConsoleMode(console.in, ENABLE_PROCESSED_INPUT);
+    if (!SetConsoleMode(tty.in, ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT))
+        SetConsoleMode(tty.in, ENABLE_PROCESSED_INPUT);
     return true;
 }
 
 void tty_close() {
-    if (console.out == INVALID_HANDLE_VALUE) return;
-    SetConsoleMode(console.in, console.in_mode);
-    SetConsoleMode(console.out, console.out_mode);
+    if (tty.out == INVALID_HANDLE_VALUE) return;
+    SetConsoleMode(tty.in, tty.in_mode);
+    SetConsoleMode(tty.out, tty.out_mode);
     release_handles();
 }
 
 int tty_rows() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (GetConsoleScreenBufferInfo(console.out, &info) && info.srWindow.Bottom >= info.srWindow.Top)
+    if (GetConsoleScreenBufferInfo(tty.out, &info) && info.srWindow.Bottom >= info.srWindow.Top)
         return info.srWindow.Bottom - info.srWindow.Top + 1;
     return 25;
 }
@@ -85,8 +85,7 @@ void tty_write(const std::string& text) {
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
     DWORD done = 0;
     for (DWORD written = 0; done < wide.size(); done += written)
-        if (!WriteConsoleW(console.out, wide.data() + done, static_cast<DWORD>(wide.size() - done), &written,
-                           nullptr) ||
+        if (!WriteConsoleW(tty.out, wide.data() + done, static_cast<DWORD>(wide.size() - done), &written, nullptr) ||
             written == 0)
             return;  // the console is gone; nothing to be done about it
 }
@@ -100,12 +99,12 @@ bool tty_read(int timeout_ms, std::string& bytes) {
     const size_t before = bytes.size();
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        const DWORD wait = WaitForSingleObject(console.in, static_cast<DWORD>(std::max<int64_t>(left.count(), 0)));
+        const DWORD wait = WaitForSingleObject(tty.in, static_cast<DWORD>(std::max<int64_t>(left.count(), 0)));
         if (wait == WAIT_TIMEOUT) return true;
         if (wait != WAIT_OBJECT_0) return false;
         INPUT_RECORD records[64];
         DWORD count = 0;
-        if (!ReadConsoleInputW(console.in, records, 64, &count)) return false;
+        if (!ReadConsoleInputW(tty.in, records, 64, &count)) return false;
         for (DWORD i = 0; i < count; ++i) {
             const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
             if (records[i].EventType != KEY_EVENT || !key.bKeyDown) continue;

@@ -265,7 +265,7 @@ bool web_open(bool) {
     {
         // The pointer is nowhere until it moves over the canvas.
         std::lock_guard guard(g_screen.lock);
-        g_screen.mouse.pointer_inside = false;
+        pointer_over_screen_locked(false);
         mark_all_rows_locked();
     }
     web_listen();

@@ -6,7 +6,7 @@
 #include "game/level.h"
 #include "game/random.h"
 #include "game/steering.h"
-#include "screen/headless/backend.h"
+#include "screen/headless/display.h"
 #include "screen/screen.h"
 
 namespace {

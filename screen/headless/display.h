@@ -1,4 +1,4 @@
-// backend.h -- the headless screen: no display and no thread, for tests; complete and deterministic.
+// display.h -- the headless screen: no display and no thread, for tests; complete and deterministic.
 //
 // The surface, console and key queue are the real ones. Sleeping only advances a pretend clock
 // and calls the test's hook, which is where a test queues the keys and sets the mouse reading

@@ -1,5 +1,5 @@
-// backend.cpp -- the headless screen: no display and no thread, for tests (see backend.h).
-#include "screen/headless/backend.h"
+// display.cpp -- the headless screen: no display and no thread, for tests (see display.h).
+#include "screen/headless/display.h"
 
 #include <algorithm>
 #include <stdexcept>
