@@ -23,8 +23,9 @@ case "${1:-run}" in
   web-test) packages+=(emscripten chromium chromium-driver python3-selenium python3-pil) ;;
   # The MinGW-w64 compiler in its POSIX thread model (std::thread); dpkg-dev and xz-utils unpack
   # Debian's source of SDL2 (tools/windows_sdl.sh), googletest is GoogleTest's source for the
-  # Windows unit tests, wine64 and Xvfb run them and the game.
-  windows) packages+=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils googletest wine64 xvfb) ;;
+  # Windows unit tests, wine64 and Xvfb run them and the game, and xwininfo (x11-utils) sees the
+  # game's window when Wine is warmed up.
+  windows) packages+=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils googletest wine64 xvfb x11-utils) ;;
   *) echo "usage: $0 run|test|fuzz|package|web|web-test|windows" >&2; exit 2 ;;
 esac
 

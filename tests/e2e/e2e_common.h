@@ -18,7 +18,7 @@
 
 using namespace std::chrono_literals;
 
-constexpr auto kPatience = 20s;  // generous: these machines are shared and may be slow
+constexpr auto kPatience = 60s;  // generous: a shared machine may be busy, and Wine slow to start
 
 // The program under test: the one built beside these tests, unless MORVALTREK_PROGRAM names
 // another build of it. The sanitizer builds use that: their instrumented game is driven by this

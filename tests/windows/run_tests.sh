@@ -37,6 +37,19 @@ e2e=(
   'KeysEndToEnd.OnAGermanLayoutAltGrTypesItsCharacters'
   'WindowsEndToEnd.*'
 )
+# Wine's first start of a windowed program on a display sets up its desktop and X driver in the
+# prefix and takes seconds more than the next ones, more still on a busy machine: the game is
+# started once here, before any test counts time, and ended as soon as its window is there.
+echo "== Wine warmed up: the game started once on Xvfb"
+xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+  "$1" "$2" &
+  for _ in $(seq 240); do
+    xwininfo -root -tree | grep -q "\"morvaltrek\"" && break
+    sleep 0.5
+  done
+  /usr/lib/wine/wineserver -k
+  wait' warm-up "$wine" "$windows_build/morvaltrek.exe" || true
+
 echo "== end-to-end under Wine on Xvfb"
 filter=$(IFS=:; echo "${e2e[*]}")
 MORVALTREK_PROGRAM=$root/tests/windows/wine_game.sh MORVALTREK_EXE=$windows_build/morvaltrek.exe \
