@@ -5,14 +5,15 @@
 # packages are installed, so a second run does nothing.
 set -euo pipefail
 
-packages=(g++ cmake make libsdl2-dev libx11-dev)
+packages=(g++ cmake make libsdl2-dev libx11-dev libwayland-dev)
 case "${1:-run}" in
   run) ;;
   # GoogleTest and Google Benchmark; Xvfb, openbox and XTest for the end-to-end tests,
   # x11-xkb-utils for setxkbmap (the key tests switch keyboard layouts), zlib for their PNGs; clang
-  # for the second build of the tests, clang-tidy for `make tidy`, clang-format for `make format-check`.
+  # for the second build of the tests, clang-tidy for `make tidy`, clang-format for `make format-check`;
+  # Weston, a Wayland compositor the end-to-end tests run the game under.
   test) packages+=(libgtest-dev libbenchmark-dev xvfb openbox libxtst-dev x11-xkb-utils zlib1g-dev clang
-                   clang-tidy clang-format) ;;
+                   clang-tidy clang-format weston) ;;
   fuzz) packages+=(clang libclang-rt-dev) ;;
   # dpkg-shlibdeps (dpkg-dev, which calls file) works out the package's dependencies; lintian,
   # desktop-file-validate and appstreamcli check the package as a distribution would.

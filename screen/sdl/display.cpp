@@ -6,8 +6,8 @@
 // used rather than a renderer: without a GPU a renderer means software OpenGL at about 2 ms a pass, the surface path a
 // small fraction of that. A window surface of 32 bits with 8-bit channels takes the picture straight in. Any other
 // depth (16 bits on some VNC and remote desktops) gets the picture in 32 bits first and the changed rows converted into
-// its own format; a video driver that gives a window no surface at all gets a renderer with a streaming texture. Only
-// when none of these shows the picture does the window fail.
+// its own format. The video drivers that keep no framebuffer for a window (Wayland, KMSDRM) get a renderer with a
+// streaming texture instead; only when none of these shows the picture does the window fail.
 #include <SDL.h>
 
 #include <algorithm>
@@ -389,9 +389,12 @@ bool start_sdl() {
     set_window_icon(sdl.window);
     if (sdl.want_full_screen) enter_full_screen();
     else enter_window();
-    // Some video drivers give a window no surface of its own (with SDL's stand-in for one turned
-    // off above); a renderer shows the picture there.
-    if (!SDL_GetWindowSurface(sdl.window) && !(sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0))) {
+    // Only X11 and Windows keep a framebuffer for a window. Asked for a window surface, another
+    // driver would make SDL's stand-in, which the hint above turns off, and Wayland's crashes
+    // then (SDL 2.26): there a renderer shows the picture, and is never asked for a surface.
+    const bool own_framebuffer = driver == "x11" || driver == "windows";
+    if (!(own_framebuffer && SDL_GetWindowSurface(sdl.window)) &&
+        !(sdl.renderer = SDL_CreateRenderer(sdl.window, -1, 0))) {
         SDL_DestroyWindow(sdl.window);
         sdl.window = nullptr;
         SDL_Quit();

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "screen/sdl/system.h"
+#include "screen/sdl/wayland_query.h"
 #include "screen/sdl/x11_query.h"
 
 namespace screen {
@@ -87,10 +89,11 @@ bool choose_video_driver() {
         const char* value = SDL_getenv(name);
         return value && *value;
     };
-    // The player's own choice stands.
-    if (set("SDL_VIDEODRIVER")) return true;
-    // A Wayland session names its display; SDL then finds it, or X11 beside it.
-    if (set("WAYLAND_DISPLAY")) return true;
+    // The player's own choice stands, unless it is a Wayland compositor SDL would crash on.
+    if (set("SDL_VIDEODRIVER")) return std::strcmp(SDL_getenv("SDL_VIDEODRIVER"), "wayland") != 0 || wayland_has_seat();
+    // A Wayland session names its display; SDL then finds it, or X11 beside it. A compositor
+    // without a seat is left to X11 where there is one, else to the terminal.
+    if (set("WAYLAND_DISPLAY") && wayland_has_seat()) return true;
     if (!set("DISPLAY")) return false;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     return true;

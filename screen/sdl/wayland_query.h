@@ -1,0 +1,12 @@
+// wayland_query.h -- questions put to the Wayland compositor itself, before SDL is let near it.
+#pragma once
+
+namespace screen {
+
+// Whether the compositor named by WAYLAND_DISPLAY can be reached and offers a seat (the keyboard
+// and pointer of a session). SDL 2.26's Wayland driver crashes in its start-up on a compositor
+// without one (a headless one with no input devices), and a game without input can't be played
+// there anyway.
+bool wayland_has_seat();
+
+}  // namespace screen
