@@ -26,3 +26,12 @@ add_custom_target(web_site ALL
   DEPENDS ${WEB_ICONS}
   VERBATIM)
 add_dependencies(web_site morvaltrek)
+
+# The test build (MORVALTREK_TESTS, `make web-test` builds it in build-web-test) takes its seed
+# from MORVALTREK_SEED as the desktop's does (game/chosen_seed_environment.cpp); its loader sets
+# that from the page's address, ?seed=N. The player's build has neither.
+if(MORVALTREK_TESTS)
+  set(WEB_TEST_SEED ${PROJECT_SOURCE_DIR}/web/test_seed.js)
+  target_link_options(morvaltrek PRIVATE "SHELL:--pre-js ${WEB_TEST_SEED}")
+  set_property(TARGET morvaltrek APPEND PROPERTY LINK_DEPENDS ${WEB_TEST_SEED})
+endif()

@@ -6,10 +6,9 @@ What the player sees is read back from a real screenshot of the page, not from t
 the scaling happens on the way from the one to the other. Rails are drawn with real mouse input
 through ChromeDriver; wheel events are sent through the DevTools protocol, as a touchpad sends them.
 
-Usage: web_screen_test.py SITE_FOLDER [unittest arguments]
+Usage: web_screen_test.py TEST_SITE_FOLDER PLAYERS_SITE_FOLDER [unittest arguments]
 """
 import io
-import os
 import sys
 import unittest
 
@@ -243,7 +242,4 @@ class DesktopWindows(SiteBrowser):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2 or not os.path.isdir(sys.argv[1]):
-        sys.exit("usage: web_screen_test.py SITE_FOLDER [unittest arguments]")
-    web_test.SITE = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    unittest.main(argv=[sys.argv[0]] + web_test.take_sites(sys.argv, "web_screen_test.py"), verbosity=2)

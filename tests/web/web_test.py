@@ -6,10 +6,15 @@ canvas is read back with getImageData and its text cells matched against the gam
 keys and the pointer are real input events sent through ChromeDriver. Every wait is on a condition
 seen on the page, with a generous timeout.
 
+The game is played on the site of the browser's test build (make web-test builds it in
+build-web-test/site), whose page takes the game's seed from its address (?seed=N); the site players
+get (make web, build-web/site) takes none, which PlayersSite checks, and is the one played installed
+and offline.
+
 Run as a script, it runs its siblings' tests too: web_touch_test.py (a phone), web_screen_test.py
 (the picture in desktop windows, the wheel) and web_offline_test.py (installed and offline).
 
-Usage: web_test.py SITE_FOLDER [unittest arguments]
+Usage: web_test.py TEST_SITE_FOLDER PLAYERS_SITE_FOLDER [unittest arguments]
 """
 import base64
 import math
@@ -32,11 +37,28 @@ from selenium.webdriver.common.keys import Keys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-SITE = None  # set from the command line
+# Set from the command line: the test build's site, and the site players get.
+SITE = None
+PLAYERS_SITE = None
 WIDTH, HEIGHT = 800, 600
 TIMEOUT = 30
 
 WHITE, YELLOW, RED = (255, 255, 255), (255, 255, 85), (170, 0, 0)
+# The seed of the games the tests play on the test build's page, which takes it from its address
+# (?seed=10).
+SEED = 10
+
+
+def find_colour(data, colour):
+    """The indexes of the pixels of `colour` (RGB) in RGBA bytes."""
+    pattern = bytes(colour) + b"\xff"
+    found = []
+    i = data.find(pattern)
+    while i >= 0:
+        if i % 4 == 0:
+            found.append(i // 4)
+        i = data.find(pattern, i + 1)
+    return found
 
 
 def load_font():
@@ -99,6 +121,21 @@ class ReadCell(unittest.TestCase):
         self.assertFalse(cell_fits(cell(" ", False), "H", WHITE))
         # Read without knowing the text, a blank under a red line is no character at all.
         self.assertEqual(read_cell(cell(" ", True)), "?")
+
+
+class Frame:
+    """The whole canvas at one moment: its pixels as RGB tuples, looked up by (x, y)."""
+
+    def __init__(self, data):
+        self.data = data
+
+    def __call__(self, x, y):
+        i = (y * WIDTH + x) * 4
+        return tuple(self.data[i:i + 3])
+
+    def pixels_of(self, colour, top=0):
+        """The places (x, y) of the pixels of `colour` from row `top` down."""
+        return {(i % WIDTH, i // WIDTH) for i in find_colour(self.data, colour) if i >= top * WIDTH}
 
 
 class Page:
@@ -187,9 +224,8 @@ class Page:
             "return document.body.dataset.ended === 'yes' && !document.getElementById('ended').hidden")
 
     def frame(self):
-        """The whole canvas as rows of RGB tuples, looked up by (x, y)."""
-        data = self.pixels(0, 0, WIDTH, HEIGHT)
-        return lambda x, y: tuple(data[(y * WIDTH + x) * 4:(y * WIDTH + x) * 4 + 3])
+        """The whole canvas at this moment (see Frame)."""
+        return Frame(self.pixels(0, 0, WIDTH, HEIGHT))
 
     def white_below(self, top):
         """How many white pixels lie below row `top`: the line's trail grows by one a step."""
@@ -333,6 +369,38 @@ class SiteBrowser(unittest.TestCase):
             request.onerror = function() { done('error'); };
             request.onblocked = function() { done('blocked'); };""")
         self.assertEqual(result, "deleted")
+
+
+class PlayersSite(SiteBrowser):
+    """The site players get takes no seed: neither its loader nor its module has the test build's
+    way in for one, and its page plays the clock's levels whatever its address names."""
+
+    def level_1_disc(self, url):
+        """Where the disc of level 1 lies on the page at `url`: the middle of its yellow pixels."""
+        p = Page(self.driver, url)
+        p.open()
+        p.start_level_1()
+        yellow = p.frame().pixels_of(YELLOW)
+        self.assertTrue(yellow, "no disc on " + url)
+        return sum(x for x, _ in yellow) // len(yellow), sum(y for _, y in yellow) // len(yellow)
+
+    def test_the_players_site_takes_no_seed(self):
+        # The test build's loader sets MORVALTREK_SEED from the page's address (web/test_seed.js),
+        # and its module reads it (game/chosen_seed_environment.cpp); the player's have neither.
+        for name in ("morvaltrek.js", "morvaltrek.wasm"):
+            with open(os.path.join(SITE, name), "rb") as f:
+                self.assertTrue(b"MORVALTREK_SEED" in f.read(), "no seed in the test build's " + name)
+            with open(os.path.join(PLAYERS_SITE, name), "rb") as f:
+                self.assertFalse(b"MORVALTREK_SEED" in f.read(), "a seed in the player's " + name)
+        # The player's page, given the seed in its address, lays out another level 1 than the test
+        # page does with it. (The other tests hold the test page to the seed's levels.)
+        seeded = self.level_1_disc(self.url + "?seed=%d" % SEED)
+        server, url = start_server(PLAYERS_SITE)
+        try:
+            players = self.level_1_disc(url + "?seed=%d" % SEED)
+        finally:
+            stop_server(server)
+        self.assertNotEqual(players, seeded)
 
 
 class BrowserGame(SiteBrowser):
@@ -555,17 +623,25 @@ class BrowserGame(SiteBrowser):
         self.assertEqual(folder, [["HighScore", 0o640, "0\r\n"]])
 
 
+def take_sites(argv, usage):
+    """The two site folders from the command line, set on this module; the rest of the arguments
+    are unittest's."""
+    if len(argv) < 3 or not os.path.isdir(argv[1]) or not os.path.isdir(argv[2]):
+        sys.exit("usage: %s TEST_SITE_FOLDER PLAYERS_SITE_FOLDER [unittest arguments]" % usage)
+    global SITE, PLAYERS_SITE
+    SITE, PLAYERS_SITE = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    return argv[3:]
+
+
 def main():
     """Every test of the browser game: this file's and its siblings', in one run."""
-    if len(sys.argv) < 2 or not os.path.isdir(sys.argv[1]):
-        sys.exit("usage: web_test.py SITE_FOLDER [unittest arguments]")
     # The tests import this file as web_test; run as a script it is another module, so the
-    # folder is set on that one.
+    # folders are set on that one.
     sys.path.insert(0, HERE)
     import web_test
-    web_test.SITE = os.path.abspath(sys.argv[1])
+    rest = web_test.take_sites(sys.argv, "web_test.py")
     names = ["web_test", "web_touch_test", "web_screen_test", "web_offline_test"]
-    unittest.main(module=None, argv=[sys.argv[0]] + (sys.argv[2:] or names), verbosity=2)
+    unittest.main(module=None, argv=[sys.argv[0]] + (rest or names), verbosity=2)
 
 
 if __name__ == "__main__":

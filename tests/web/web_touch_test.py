@@ -6,9 +6,8 @@ Touches are real input events, sent through the DevTools protocol (Input.dispatc
 touch screen sends them; the page never sees a key or a mouse. The picture is read back from the
 game's canvas, the page's layout from the page.
 
-Usage: web_touch_test.py SITE_FOLDER [unittest arguments]
+Usage: web_touch_test.py TEST_SITE_FOLDER PLAYERS_SITE_FOLDER [unittest arguments]
 """
-import os
 import sys
 import time
 import unittest
@@ -248,7 +247,4 @@ class DesktopLayout(SiteBrowser):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2 or not os.path.isdir(sys.argv[1]):
-        sys.exit("usage: web_touch_test.py SITE_FOLDER [unittest arguments]")
-    web_test.SITE = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    unittest.main(argv=[sys.argv[0]] + web_test.take_sites(sys.argv, "web_touch_test.py"), verbosity=2)
