@@ -123,20 +123,27 @@ bench:
 # Emscripten's optimiser needs Debian's node modules (acorn) where the node on the PATH is not
 # Debian's own.
 WEB_ENV := NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+WEB_CONFIGURE = $(WEB_ENV) emcmake cmake --log-level=WARNING -S . -B $(1) -DCMAKE_BUILD_TYPE=Release \
+	-DMORVALTREK_WERROR=ON $(2)
 web:
 	@scripts/setup.sh web
-	@$(WEB_ENV) emcmake cmake --log-level=WARNING -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
-		-DMORVALTREK_TESTS=OFF -DMORVALTREK_WERROR=ON
+	@$(call WEB_CONFIGURE,build-web,-DMORVALTREK_TESTS=OFF)
 	@echo "Building the game for the browser with Emscripten in build-web"
 	@$(WEB_ENV) cmake --build build-web -j $(JOBS)
 	@echo "The game for the browser is in build-web/site; serve it, e.g. python3 -m http.server --bind 127.0.0.1 8000 --directory build-web/site, and open http://127.0.0.1:8000/"
 
-# The browser build played in headless Chromium, served on 127.0.0.1: on a desktop, on an emulated
-# phone with touch alone, and offline (web_test.py runs the other files of tests/web too). Debian's
-# python3, for its selenium and Pillow (which reads the screenshots) packages.
+# The browser's test build (build-web-test, -DMORVALTREK_TESTS=ON): the same site, but its loader
+# takes the game's seed from the page's address (?seed=N, web/test_seed.js), so that the tests know
+# the levels they play. It is played in headless Chromium, served on 127.0.0.1: on a desktop and
+# on an emulated phone with touch alone. The player's site (build-web) is played installed and
+# offline, and checked to take no seed (web_test.py runs the other files of tests/web too).
+# Debian's python3, for its selenium and Pillow (which reads the screenshots) packages.
 web-test: web
 	@scripts/setup.sh web-test
-	/usr/bin/python3 tests/web/web_test.py build-web/site
+	@$(call WEB_CONFIGURE,build-web-test,-DMORVALTREK_TESTS=ON)
+	@echo "Building the browser's test build with Emscripten in build-web-test"
+	@$(WEB_ENV) cmake --build build-web-test -j $(JOBS)
+	/usr/bin/python3 tests/web/web_test.py build-web-test/site build-web/site
 
 # The line's pace in the browser against a bare loop of 10 ms timers, and the browser's CPU; a
 # measure, not a test.

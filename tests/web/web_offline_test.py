@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """web_offline_test.py -- the game installed and played without a network.
 
-A copy of the site is served, so that the test can stop its server (the network is gone) and
-change the copy as a new build would. Installability is Chromium's own check, asked through the
-DevTools protocol.
+A copy of the site players get (make web) is served, so that the test can stop its server (the
+network is gone) and change the copy as a new build would. Installability is Chromium's own check,
+asked through the DevTools protocol.
 
-Usage: web_offline_test.py SITE_FOLDER [unittest arguments]
+Usage: web_offline_test.py TEST_SITE_FOLDER PLAYERS_SITE_FOLDER [unittest arguments]
 """
 import os
 import re
@@ -48,7 +48,7 @@ class OfflineGame(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="morvaltrek-site-")
         self.site = os.path.join(self.folder, "site")
-        shutil.copytree(web_test.SITE, self.site)
+        shutil.copytree(web_test.PLAYERS_SITE, self.site)
         self.port = free_port()
         self.server, self.url = start_server(self.site, self.port)
         self.profile = tempfile.mkdtemp(prefix="morvaltrek-chromium-")
@@ -125,7 +125,4 @@ class OfflineGame(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2 or not os.path.isdir(sys.argv[1]):
-        sys.exit("usage: web_offline_test.py SITE_FOLDER [unittest arguments]")
-    web_test.SITE = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    unittest.main(argv=[sys.argv[0]] + web_test.take_sites(sys.argv, "web_offline_test.py"), verbosity=2)

@@ -6,10 +6,9 @@ What the player sees is read back from a real screenshot of the page, not from t
 the scaling happens on the way from the one to the other. Rails are drawn with real mouse input
 through ChromeDriver; wheel events are sent through the DevTools protocol, as a touchpad sends them.
 
-Usage: web_screen_test.py SITE_FOLDER [unittest arguments]
+Usage: web_screen_test.py TEST_SITE_FOLDER PLAYERS_SITE_FOLDER [unittest arguments]
 """
 import io
-import os
 import sys
 import unittest
 
@@ -44,35 +43,22 @@ class DesktopWindows(SiteBrowser):
         image = Image.open(io.BytesIO(self.driver.get_screenshot_as_png())).convert("RGB")
         return image.load(), image.size
 
-    def stroke(self, path):
-        """The left button held along `path` (surface pixels), after a hover at its start."""
-        p = self.page
-        chain = ActionChains(self.driver, duration=20)
-        chain.move_to_element_with_offset(p.canvas, *p.to_offset(*path[0])).pause(0.1).click_and_hold()
-        for point in path[1:]:
-            chain.move_to_element_with_offset(p.canvas, *p.to_offset(*point))
-        chain.pause(0.1).release().perform()
-
     def hover(self, point):
-        """The pointer at surface pixel `point`, no button held, long enough for a step to read it."""
-        ActionChains(self.driver, duration=20).move_to_element_with_offset(
-            self.page.canvas, *self.page.to_offset(*point)).pause(0.1).perform()
+        """The pointer at surface pixel `point`, no button held, read there by a step."""
+        self.page.point_at(point)
+        self.page.wait_a_step()
 
     def rail_then_the_closing_message(self):
         """Level 1 with a one-pixel rail, steep and shallow, away from the line's fall down the
         middle; then Escape, up to the closing message."""
         p = self.page
-        p.open()
-        p.start_level_1()
-        self.stroke([(60, 300), (120, 420), (260, 470)])
-        p.wait_for(lambda: any(distance_to_path(q, [(120, 420), (260, 470)]) < 2 for q in self.red()),
-                   "the rail on the canvas")
+        self.start_seeded_level_1()
+        p.stroke([(60, 300), (120, 420), (260, 470)])
         p.press(Keys.ESCAPE)
         p.wait_text(7, 1, " Das Programm wird jetzt")
 
     def red(self):
-        at = self.page.frame()
-        return {(x, y) for y in range(64, HEIGHT) for x in range(WIDTH) if at(x, y) == RED}
+        return self.page.frame().pixels_of(RED, top=64)
 
     def assert_every_line_pixel_shows(self, shown, layout):
         """Every pixel of a one-pixel red or white line below the status lines leaves its colour
@@ -199,51 +185,33 @@ class DesktopWindows(SiteBrowser):
         self.driver.set_window_size(1024, 768)
         anchor = (100, 150)
 
-        def running():
-            """Whether the attempt at level 1 goes on: the line has neither found the disc nor
-            left the field (a new level's red lines would count as drawn)."""
-            return p.text(6, 1, 10) == " level: 1 " and p.text(7, 1, 6) not in ("WINNER", "LOSER ")
-
         def stroke_draws(path):
             """The stroke's new red pixels: whether all lie on its path, and whether any lies near
-            the place where the wheel was turned; None when the attempt ended meanwhile."""
+            the place where the wheel was turned."""
             red = self.red()
-            self.stroke(path)
-            try:
-                p.wait_for(lambda: self.red() - red or not running(), "a rail")
-            except AssertionError:
-                return None
+            p.stroke(path)
             drawn = self.red() - red
-            if not running():
-                return None
             return (all(distance_to_path(q, path) < 3 for q in drawn),
                     any(distance_to_path(q, [anchor, anchor]) < 20 for q in drawn))
 
-        for attempt in range(5):
-            p.open()
-            p.start_level_1()
-            # Twelve light events, 48 pixels in all, are less than a notch: rails are drawn as
-            # before.
-            self.hover(anchor)
-            self.wheel(anchor, *[4] * 12)
-            light = stroke_draws([(100, 400), (250, 400)])
-            # Thirteen more make a notch toward the player: the count goes below zero, and the
-            # rail's start stays where the pointer was, so every rail now comes from there.
-            self.hover(anchor)
-            self.wheel(anchor, *[4] * 13)
-            notch = stroke_draws([(100, 480), (250, 480)])
-            # One notch of a desktop wheel away from the player undoes exactly that one notch.
-            self.wheel(anchor, -100)
-            back = stroke_draws([(100, 540), (250, 540)])
-            if None in (light, notch, back):
-                continue
-            self.assertEqual((light, notch, back), ((True, False), (False, True), (True, False)))
-            return
-        self.fail("every attempt ended before its rails could be read")
+        self.start_seeded_level_1()
+        # Twelve light events, 48 pixels in all, are less than a notch: rails are drawn as before.
+        self.hover(anchor)
+        self.wheel(anchor, *[4] * 12)
+        light = stroke_draws([(100, 400), (250, 400)])
+        # Thirteen more make a notch toward the player: the count goes below zero, and the rail's
+        # start stays where the pointer was, so every rail now comes from there.
+        self.hover(anchor)
+        self.wheel(anchor, *[4] * 13)
+        notch = stroke_draws([(100, 480), (250, 480)])
+        # One notch of a desktop wheel away from the player undoes exactly that one notch.
+        self.wheel(anchor, -100)
+        back = stroke_draws([(100, 540), (250, 540)])
+        # Level 1 still runs, its line falling: every red pixel drawn is the strokes'.
+        self.assertEqual(p.text(6, 1, 10), " level: 1 ")
+        self.assertNotIn(p.text(7, 1, 6), ("WINNER", "LOSER "))
+        self.assertEqual((light, notch, back), ((True, False), (False, True), (True, False)))
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2 or not os.path.isdir(sys.argv[1]):
-        sys.exit("usage: web_screen_test.py SITE_FOLDER [unittest arguments]")
-    web_test.SITE = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    unittest.main(argv=[sys.argv[0]] + web_test.take_sites(sys.argv, "web_screen_test.py"), verbosity=2)

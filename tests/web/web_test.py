@@ -6,12 +6,18 @@ canvas is read back with getImageData and its text cells matched against the gam
 keys and the pointer are real input events sent through ChromeDriver. Every wait is on a condition
 seen on the page, with a generous timeout.
 
+The game is played on the site of the browser's test build (make web-test builds it in
+build-web-test/site), whose page takes the game's seed from its address (?seed=N); the site players
+get (make web, build-web/site) takes none, which PlayersSite checks, and is the one played installed
+and offline.
+
 Run as a script, it runs its siblings' tests too: web_touch_test.py (a phone), web_screen_test.py
 (the picture in desktop windows, the wheel) and web_offline_test.py (installed and offline).
 
-Usage: web_test.py SITE_FOLDER [unittest arguments]
+Usage: web_test.py TEST_SITE_FOLDER PLAYERS_SITE_FOLDER [unittest arguments]
 """
 import base64
+import io
 import math
 import os
 import re
@@ -24,6 +30,7 @@ import time
 import unittest
 import urllib.request
 
+from PIL import Image
 from selenium import webdriver
 from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.chrome.service import Service
@@ -32,11 +39,35 @@ from selenium.webdriver.common.keys import Keys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-SITE = None  # set from the command line
+# Set from the command line: the test build's site, and the site players get.
+SITE = None
+PLAYERS_SITE = None
 WIDTH, HEIGHT = 800, 600
 TIMEOUT = 30
 
 WHITE, YELLOW, RED = (255, 255, 255), (255, 255, 85), (170, 0, 0)
+# The seed of the games the tests play on the test build's page, which takes it from its address
+# (?seed=10). Its level 1 suits every test: nothing red or yellow lies over the header, the status
+# lines and the messages (above row 80), in the left part of the field where the tests lay their
+# rails (x < 300, from row 90 down), or near the line's fall down column 400; left alone, the line
+# falls straight down and is lost in step 601; the disc lies to the right, with a clear course to
+# it for a rail from below the falling head (rail_to_the_disc). Level 2, after level 1 is won, is
+# lost if left alone and keeps clear of the header and the messages. The tests assert what they
+# count on (SiteBrowser.start_seeded_level_1), so a change to the levels a seed lays out fails
+# them: then choose the seed again (CONTRIBUTING.md).
+SEED = 10
+
+
+def find_colour(data, colour):
+    """The indexes of the pixels of `colour` (RGB) in RGBA bytes."""
+    pattern = bytes(colour) + b"\xff"
+    found = []
+    i = data.find(pattern)
+    while i >= 0:
+        if i % 4 == 0:
+            found.append(i // 4)
+        i = data.find(pattern, i + 1)
+    return found
 
 
 def load_font():
@@ -101,6 +132,21 @@ class ReadCell(unittest.TestCase):
         self.assertEqual(read_cell(cell(" ", True)), "?")
 
 
+class Frame:
+    """The whole canvas at one moment: its pixels as RGB tuples, looked up by (x, y)."""
+
+    def __init__(self, data):
+        self.data = data
+
+    def __call__(self, x, y):
+        i = (y * WIDTH + x) * 4
+        return tuple(self.data[i:i + 3])
+
+    def pixels_of(self, colour, top=0):
+        """The places (x, y) of the pixels of `colour` from row `top` down."""
+        return {(i % WIDTH, i // WIDTH) for i in find_colour(self.data, colour) if i >= top * WIDTH}
+
+
 class Page:
     """The game's page in one browser, and the readings a player would take of it."""
 
@@ -142,14 +188,15 @@ class Page:
         cell that can't be read (see read_cell)."""
         return "".join(read_cell(cell) for cell in self.cells(row, column, length))
 
-    def wait_for(self, condition, what, timeout=TIMEOUT):
+    def wait_for(self, condition, what, timeout=TIMEOUT, every=0.05):
+        """Asks `condition` every `every` seconds until it holds; fails after `timeout`."""
         deadline = time.monotonic() + timeout
         last = None
         while time.monotonic() < deadline:
             last = condition()
             if last:
                 return last
-            time.sleep(0.05)
+            time.sleep(every)
         raise AssertionError("timed out waiting for " + what)
 
     def wait_text(self, row, column, expected, timeout=TIMEOUT):
@@ -187,9 +234,12 @@ class Page:
             "return document.body.dataset.ended === 'yes' && !document.getElementById('ended').hidden")
 
     def frame(self):
-        """The whole canvas as rows of RGB tuples, looked up by (x, y)."""
-        data = self.pixels(0, 0, WIDTH, HEIGHT)
-        return lambda x, y: tuple(data[(y * WIDTH + x) * 4:(y * WIDTH + x) * 4 + 3])
+        """The whole canvas at this moment (see Frame). Fetched as a PNG image, which is exact and
+        takes a few hundredths of a second where the raw bytes take more than half a second, while
+        the line runs on."""
+        url = self.d.execute_script("return document.getElementById('screen').toDataURL('image/png')")
+        image = Image.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1]))).convert("RGBA")
+        return Frame(image.tobytes())
 
     def white_below(self, top):
         """How many white pixels lie below row `top`: the line's trail grows by one a step."""
@@ -207,12 +257,78 @@ class Page:
         self.press(Keys.ENTER)
         self.wait_text(6, 1, " level: 1")
 
+    # The line takes a step every 10 ms, and every step reads the mouse once, then draws the rail
+    # from the place the step before read to the one it reads, with the left button held. So input
+    # is paced by what the game shows: the next move is sent once a step has read the last one.
+
+    def points(self):
+        """The level points the status line shows; they shrink with every step of the line."""
+        match = re.match(r" levelpunkte: ([0-9]+) ", self.text(5, 1, 30))
+        return match and int(match.group(1))
+
+    def wait_a_step(self):
+        """Waits until the line has taken a step after everything sent so far: the canvas shows
+        the game between two steps, so new level points mean a step began after this call and
+        read the mouse and the keys as they are now."""
+        before = self.points()
+        assert before, "no level points in the status line: %r" % self.text(5, 1, 30)
+        self.wait_for(lambda: self.points() != before, "the line's next step", every=0.005)
+
+    def red_near(self, x, y, reach=2):
+        """Whether a pixel within `reach` of surface pixel (x, y) is red."""
+        left, top = max(0, x - reach), max(0, y - reach)
+        data = self.pixels(left, top, min(WIDTH, x + reach + 1) - left, min(HEIGHT, y + reach + 1) - top)
+        return bool(find_colour(data, RED))
+
+    def wait_rail_at(self, point):
+        """Waits until a step has read the pointer at surface pixel `point` with the button held:
+        the rail's red pixels show there. (The pointer's place maps to the picture's pixel within
+        one, hence the reach.)"""
+        self.wait_for(lambda: self.red_near(*point), "the rail to reach %r" % (point,), every=0.005)
+
+    def fall(self):
+        """The row of the line's head as it falls down column 400: the end of its white trail there,
+        from the status lines down."""
+        data = self.pixels(400, 56, 1, HEIGHT - 56)
+        head = 56
+        while head + 1 < HEIGHT and data[(head + 1 - 56) * 4:(head + 1 - 56) * 4 + 3] == bytes(WHITE):
+            head += 1
+        return head
+
+    def point_at(self, point):
+        """The mouse pointer moved to surface pixel `point` in a single jump."""
+        ActionChains(self.d, duration=0).move_to_element_with_offset(self.canvas, *self.to_offset(*point)).perform()
+
+    def press_at(self, point):
+        """The pointer put on `point`, read there by a step, and the left button pressed there: the
+        rail begins with a dot under it."""
+        self.point_at(point)
+        self.wait_a_step()
+        ActionChains(self.d, duration=0).click_and_hold().perform()
+        self.wait_rail_at(point)
+
+    def drag_to(self, point):
+        """The pointer moved to `point`, the button held, until the rail has reached it."""
+        self.point_at(point)
+        self.wait_rail_at(point)
+
+    def release(self):
+        ActionChains(self.d, duration=0).release().perform()
+
+    def stroke(self, path):
+        """A rail laid with the left button along `path` (surface pixels), each place read by a
+        step before the pointer moves on."""
+        self.press_at(path[0])
+        for point in path[1:]:
+            self.drag_to(point)
+        self.release()
+
 
 def rail_to_the_disc(at):
     """The places of a stroke, 21 of them, from below the falling head to the disc's centre, on
-    the picture `at` of a level just begun (see Page.frame); None when the level's obstacle line or
-    the disc's place makes this attempt unfit."""
-    yellow = [(x, y) for y in range(HEIGHT) for x in range(0, WIDTH, 1) if at(x, y) == YELLOW]
+    the picture `at` of a level just begun (a Frame); None when the level's red lines or the disc's
+    place leave no clear course."""
+    yellow = at.pixels_of(YELLOW)
     if not yellow:
         return None
     tx = sum(x for x, _ in yellow) // len(yellow)
@@ -319,7 +435,29 @@ class SiteBrowser(unittest.TestCase):
         shutil.rmtree(cls.profile, ignore_errors=True)
 
     def setUp(self):
-        self.page = Page(self.driver, self.url)
+        # Every game plays the tests' seed.
+        self.page = Page(self.driver, self.url + "?seed=%d" % SEED)
+
+    def start_seeded_level_1(self):
+        """A fresh page with level 1 started, checked to be as the tests' seed lays it out (see
+        SEED); the picture just after it began, and the course of a rail into its disc."""
+        p = self.page
+        p.open()
+        p.start_level_1()
+        at = p.frame()
+        return at, self.assert_seeded_level_1(at)
+
+    def assert_seeded_level_1(self, at):
+        """What the tests count on in the seed's level 1, on the picture `at` just after it began;
+        the course of a rail into its disc."""
+        laid = at.pixels_of(RED) | at.pixels_of(YELLOW)
+        where = "seed %d's level 1 has red or yellow pixels " % SEED
+        self.assertEqual({q for q in laid if q[1] < 80}, set(), where + "over the header, status and messages")
+        self.assertEqual({q for q in laid if q[0] < 300 and q[1] >= 90}, set(), where + "where the tests lay rails")
+        self.assertEqual({q for q in laid if 390 <= q[0] <= 410}, set(), where + "by the line's fall")
+        course = rail_to_the_disc(at)
+        self.assertTrue(course, "seed %d's level 1 has no clear course for a rail into its disc" % SEED)
+        return course
 
     def clear_storage(self):
         """Forgets the stored high score: the storage is deleted from a page of the same origin
@@ -333,6 +471,38 @@ class SiteBrowser(unittest.TestCase):
             request.onerror = function() { done('error'); };
             request.onblocked = function() { done('blocked'); };""")
         self.assertEqual(result, "deleted")
+
+
+class PlayersSite(SiteBrowser):
+    """The site players get takes no seed: neither its loader nor its module has the test build's
+    way in for one, and its page plays the clock's levels whatever its address names."""
+
+    def level_1_disc(self, url):
+        """Where the disc of level 1 lies on the page at `url`: the middle of its yellow pixels."""
+        p = Page(self.driver, url)
+        p.open()
+        p.start_level_1()
+        yellow = p.frame().pixels_of(YELLOW)
+        self.assertTrue(yellow, "no disc on " + url)
+        return sum(x for x, _ in yellow) // len(yellow), sum(y for _, y in yellow) // len(yellow)
+
+    def test_the_players_site_takes_no_seed(self):
+        # The test build's loader sets MORVALTREK_SEED from the page's address (web/test_seed.js),
+        # and its module reads it (game/chosen_seed_environment.cpp); the player's have neither.
+        for name in ("morvaltrek.js", "morvaltrek.wasm"):
+            with open(os.path.join(SITE, name), "rb") as f:
+                self.assertTrue(b"MORVALTREK_SEED" in f.read(), "no seed in the test build's " + name)
+            with open(os.path.join(PLAYERS_SITE, name), "rb") as f:
+                self.assertFalse(b"MORVALTREK_SEED" in f.read(), "a seed in the player's " + name)
+        # The player's page, given the seed in its address, lays out another level 1 than the test
+        # page does with it. (The other tests hold the test page to the seed's levels.)
+        seeded = self.level_1_disc(self.url + "?seed=%d" % SEED)
+        server, url = start_server(PLAYERS_SITE)
+        try:
+            players = self.level_1_disc(url + "?seed=%d" % SEED)
+        finally:
+            stop_server(server)
+        self.assertNotEqual(players, seeded)
 
 
 class BrowserGame(SiteBrowser):
@@ -394,60 +564,38 @@ class BrowserGame(SiteBrowser):
 
     def test_beyond_the_canvas_the_pointer_is_off_the_screen_and_the_rail_joins_its_last_place_inside(self):
         p = self.page
-        p.open()
-        p.start_level_1()
-        at = p.frame()
-        red_before = {(x, y) for y in range(100, 560) for x in range(0, 120) if at(x, y) == RED}
-        # Held down from (60, 200) out beyond the canvas's left edge, then back in at (60, 500): each
-        # move a single jump, with time for a step to read every place.
-        chain = ActionChains(self.driver, duration=0)
-        chain.move_to_element_with_offset(p.canvas, *p.to_offset(60, 200)).pause(0.1).click_and_hold().pause(0.1)
+        self.start_seeded_level_1()
+        # Held down at (60, 200), taken out beyond the canvas's left edge and read there by a step,
+        # then back in at (60, 500): each move a single jump.
+        p.press_at((60, 200))
         left, _ = p.to_offset(0, 0)
-        chain.move_to_element_with_offset(p.canvas, left - 60, p.to_offset(0, 350)[1]).pause(0.1)
-        chain.move_to_element_with_offset(p.canvas, *p.to_offset(60, 500)).pause(0.1).release()
-        chain.perform()
+        ActionChains(self.driver, duration=0).move_to_element_with_offset(
+            p.canvas, left - 60, p.to_offset(0, 350)[1]).perform()
+        p.wait_a_step()
+        p.drag_to((60, 500))
+        p.release()
         # Off the screen the readings fail, so the rail goes straight from the last place inside to
-        # the first one back in, and nothing is drawn toward the edge.
-        p.wait_for(lambda: RED in [p.frame()(x, 350) for x in range(57, 64)], "the rail between the places inside")
+        # the first one back in, and nothing is drawn toward the edge. (The seed's level has no red
+        # there of its own.)
         at = p.frame()
-        drawn = {(x, y) for y in range(100, 560) for x in range(0, 120) if at(x, y) == RED} - red_before
+        drawn = {(x, y) for x, y in at.pixels_of(RED) if x < 120}
         self.assertTrue(drawn)
+        self.assertIn(RED, [at(x, 350) for x in range(57, 64)], "the rail between the places inside")
         self.assertEqual({(x, y) for x, y in drawn if x < 55}, set())
-
-    def lay_rail_to_the_disc(self):
-        """Starts level 1 and lays a rail from below the falling head into the disc. False when
-        the level's obstacle line or the disc's place makes this attempt unfit."""
-        p = self.page
-        p.open()
-        p.start_level_1()
-        course = rail_to_the_disc(p.frame())
-        if not course:
-            return False
-        # A real stroke: hover at the start long enough for a step to read it, hold the left button,
-        # move in small steps to the disc's centre, and let go.
-        chain = ActionChains(self.driver, duration=20)
-        chain.move_to_element_with_offset(p.canvas, *p.to_offset(*course[0])).pause(0.1)
-        chain.click_and_hold()
-        for point in course[1:]:
-            chain.move_to_element_with_offset(p.canvas, *p.to_offset(*point))
-        chain.pause(0.1).release()
-        chain.perform()
-        return True
 
     def test_a_rail_leads_the_line_into_the_disc_and_a_lost_level_keeps_the_high_score_over_a_reload(self):
         p = self.page
         self.clear_storage()
-        for attempt in range(8):
-            if not self.lay_rail_to_the_disc():
-                continue
-            # Won: the next level starts, with the first level's points.
-            try:
-                p.wait_text(6, 1, " level: 2", timeout=20)
-                break
-            except AssertionError:
-                continue
-        else:
-            self.fail("no rail led the line into the disc in 8 attempts")
+        _, course = self.start_seeded_level_1()
+        # A real stroke from below the falling head to the disc's centre, begun before the head
+        # gets there.
+        p.press_at(course[0])
+        self.assertLess(p.fall(), course[0][1], "the line passed the rail's start before it was laid")
+        for point in course[1:]:
+            p.drag_to(point)
+        p.release()
+        # Won: the next level starts, with the first level's points.
+        p.wait_text(6, 1, " level: 2")
         # Level 2 is left alone until it is lost; then the score is the new best and is saved.
         p.wait_for(lambda: any(p.text(row, 1, 21) == "Highscore geknackt ;)" for row in range(7, 10)),
                    "the new high score's message", timeout=90)
@@ -555,17 +703,25 @@ class BrowserGame(SiteBrowser):
         self.assertEqual(folder, [["HighScore", 0o640, "0\r\n"]])
 
 
+def take_sites(argv, usage):
+    """The two site folders from the command line, set on this module; the rest of the arguments
+    are unittest's."""
+    if len(argv) < 3 or not os.path.isdir(argv[1]) or not os.path.isdir(argv[2]):
+        sys.exit("usage: %s TEST_SITE_FOLDER PLAYERS_SITE_FOLDER [unittest arguments]" % usage)
+    global SITE, PLAYERS_SITE
+    SITE, PLAYERS_SITE = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    return argv[3:]
+
+
 def main():
     """Every test of the browser game: this file's and its siblings', in one run."""
-    if len(sys.argv) < 2 or not os.path.isdir(sys.argv[1]):
-        sys.exit("usage: web_test.py SITE_FOLDER [unittest arguments]")
     # The tests import this file as web_test; run as a script it is another module, so the
-    # folder is set on that one.
+    # folders are set on that one.
     sys.path.insert(0, HERE)
     import web_test
-    web_test.SITE = os.path.abspath(sys.argv[1])
+    rest = web_test.take_sites(sys.argv, "web_test.py")
     names = ["web_test", "web_touch_test", "web_screen_test", "web_offline_test"]
-    unittest.main(module=None, argv=[sys.argv[0]] + (sys.argv[2:] or names), verbosity=2)
+    unittest.main(module=None, argv=[sys.argv[0]] + (rest or names), verbosity=2)
 
 
 if __name__ == "__main__":

@@ -6,15 +6,13 @@ Touches are real input events, sent through the DevTools protocol (Input.dispatc
 touch screen sends them; the page never sees a key or a mouse. The picture is read back from the
 game's canvas, the page's layout from the page.
 
-Usage: web_touch_test.py SITE_FOLDER [unittest arguments]
+Usage: web_touch_test.py TEST_SITE_FOLDER PLAYERS_SITE_FOLDER [unittest arguments]
 """
-import os
 import sys
-import time
 import unittest
 
 import web_test
-from web_test import HEIGHT, RED, WIDTH, SiteBrowser, distance_to_path, rail_to_the_disc
+from web_test import HEIGHT, RED, WIDTH, SiteBrowser, distance_to_path
 
 # The page as laid out on a phone: the picture, the key buttons, the viewport and its scrolling.
 LAYOUT = """
@@ -86,16 +84,21 @@ class PhoneGame(SiteBrowser):
         self.fingers.up(9)
 
     def start_level_1_by_touch(self):
-        """A fresh page, and level 1 started with the Enter button alone."""
+        """A fresh page, and level 1 started with the Enter button alone, checked to be as the
+        tests' seed lays it out: the picture just after it began, and the course of a rail into
+        its disc (see SiteBrowser.start_seeded_level_1)."""
         p = self.page
         p.open()
         p.wait_text(35, 48, "Level : 1")
         self.tap("Enter")
         p.wait_text(6, 1, " level: 1")
+        at = p.frame()
+        return at, self.assert_seeded_level_1(at)
 
-    def on_page(self, x, y):
-        """Where the middle of surface pixel (x, y) lies on the page, in CSS pixels."""
-        left, top, width, height = self.layout()["view"]
+    def on_page(self, x, y, view=None):
+        """Where the middle of surface pixel (x, y) lies on the page, in CSS pixels; `view` is the
+        picture's place on the page when already known."""
+        left, top, width, height = view or self.layout()["view"]
         return left + (x + 0.5) * width / WIDTH, top + (y + 0.5) * height / HEIGHT
 
     def test_the_picture_and_the_keys_fit_the_screen_in_every_orientation(self):
@@ -157,78 +160,62 @@ class PhoneGame(SiteBrowser):
 
     def test_one_finger_lays_a_rail_into_the_disc_and_a_second_finger_breaks_nothing(self):
         p = self.page
-        for attempt in range(8):
-            self.start_level_1_by_touch()
-            at = p.frame()
-            course = rail_to_the_disc(at)
-            if not course:
-                continue
-            red_before = {(x, y) for y in range(64, HEIGHT) for x in range(WIDTH) if at(x, y) == RED}
-            # The second finger lands far from the rail, on the picture, moves there and lifts
-            # while the first one draws on.
-            other = (60 if course[-1][0] > 400 else 740, 80)
-            # The first finger lands straight on the rail's start, with no hover before; it has
-            # last been on the Enter button, off the picture.
-            self.fingers.down(0, *self.on_page(*course[0]))
-            for i, point in enumerate(course[1:], 1):
-                time.sleep(0.02)
-                if i == 8:
-                    self.fingers.down(1, *self.on_page(*other))
-                if i in (9, 10):
-                    self.fingers.move(1, *self.on_page(other[0], other[1] + 5 * (i - 8)))
-                if i == 12:
-                    self.fingers.up(1)
-                self.fingers.move(0, *self.on_page(*point))
-            time.sleep(0.1)
-            self.fingers.up(0)
-            at = p.frame()
-            drawn = {(x, y) for y in range(64, HEIGHT) for x in range(WIDTH) if at(x, y) == RED} - red_before
-            # The rail lies under the first finger's path alone: not from where a finger was
-            # before, not toward the second finger.
-            self.assertTrue(drawn)
-            for x, y in drawn:
-                self.assertLess(distance_to_path((x, y), course), 3, "a rail pixel at %r, off the finger's path" % ((x, y),))
-            try:
-                p.wait_text(6, 1, " level: 2", timeout=20)
-            except AssertionError:
-                continue
-            return
-        self.fail("no rail led the line into the disc in 8 attempts")
+        at, course = self.start_level_1_by_touch()
+        red_before = at.pixels_of(RED, top=64)
+        view = self.layout()["view"]
+        # The second finger lands far from the rail, on the picture, moves there and lifts while
+        # the first one draws on.
+        other = (60 if course[-1][0] > 400 else 740, 80)
+        # The first finger lands straight on the rail's start, with no hover before; it has last
+        # been on the Enter button, off the picture. Each place it moves to is read by a step (the
+        # rail shows there) before it moves on.
+        self.fingers.down(0, *self.on_page(*course[0], view))
+        p.wait_rail_at(course[0])
+        self.assertLess(p.fall(), course[0][1], "the line passed the rail's start before it was laid")
+        for i, point in enumerate(course[1:], 1):
+            if i == 8:
+                self.fingers.down(1, *self.on_page(*other, view))
+            if i in (9, 10):
+                self.fingers.move(1, *self.on_page(other[0], other[1] + 5 * (i - 8), view))
+            if i == 12:
+                self.fingers.up(1)
+            self.fingers.move(0, *self.on_page(*point, view))
+            p.wait_rail_at(point)
+        self.fingers.up(0)
+        drawn = p.frame().pixels_of(RED, top=64) - red_before
+        # The rail lies under the first finger's path alone: not from where a finger was before,
+        # not toward the second finger.
+        self.assertTrue(drawn)
+        for x, y in drawn:
+            self.assertLess(distance_to_path((x, y), course), 3, "a rail pixel at %r, off the finger's path" % ((x, y),))
+        p.wait_text(6, 1, " level: 2")
 
     def draw(self, path, end):
-        """One finger drawing along `path` (surface pixels), then lifted or cancelled."""
-        self.fingers.down(0, *self.on_page(*path[0]))
+        """One finger drawing along `path` (surface pixels), each place read by a step (the rail
+        shows there) before it moves on, then lifted or cancelled."""
+        p = self.page
+        view = self.layout()["view"]
+        self.fingers.down(0, *self.on_page(*path[0], view))
+        p.wait_rail_at(path[0])
         for point in path[1:]:
-            time.sleep(0.05)
-            self.fingers.move(0, *self.on_page(*point))
-        time.sleep(0.1)
+            self.fingers.move(0, *self.on_page(*point, view))
+            p.wait_rail_at(point)
         end()
 
     def test_a_cancelled_touch_releases_the_button(self):
         p = self.page
         first, second = [(60, 300), (110, 320), (160, 340)], [(60, 460), (110, 480), (160, 500)]
-        for attempt in range(5):
-            self.start_level_1_by_touch()
-            at = p.frame()
-            red_before = {(x, y) for y in range(64, HEIGHT) for x in range(WIDTH) if at(x, y) == RED}
-            self.draw(first, self.fingers.cancel)
-            self.draw(second, lambda: self.fingers.up(0))
-
-            def drawn():
-                at = p.frame()
-                return {(x, y) for y in range(64, HEIGHT) for x in range(WIDTH) if at(x, y) == RED} - red_before
-
-            p.wait_for(lambda: any(distance_to_path(q, second) < 2 for q in drawn()), "the second rail")
-            red = drawn()
-            # The line may have found the disc, or left the field, meanwhile: a new level's red
-            # lines would count as drawn.
-            if p.text(6, 1, 10) != " level: 1 " or p.text(7, 1, 6) in ("WINNER", "LOSER "):
-                continue
-            # A button left held by the cancelled touch would join the second rail to the first.
-            off = sorted(q for q in red if min(distance_to_path(q, first), distance_to_path(q, second)) >= 3)
-            self.assertEqual(off[:3] + off[-3:], [], "rail pixels off both strokes, of %d" % len(off))
-            return
-        self.fail("every attempt ended before its rails could be read")
+        at, _ = self.start_level_1_by_touch()
+        red_before = at.pixels_of(RED, top=64)
+        self.draw(first, self.fingers.cancel)
+        self.draw(second, lambda: self.fingers.up(0))
+        red = p.frame().pixels_of(RED, top=64) - red_before
+        # Still level 1, its line falling: every red pixel drawn is the strokes'.
+        self.assertEqual(p.text(6, 1, 10), " level: 1 ")
+        self.assertNotIn(p.text(7, 1, 6), ("WINNER", "LOSER "))
+        # A button left held by the cancelled touch would join the second rail to the first.
+        off = sorted(q for q in red if min(distance_to_path(q, first), distance_to_path(q, second)) >= 3)
+        self.assertEqual(off[:3] + off[-3:], [], "rail pixels off both strokes, of %d" % len(off))
 
 
 class DesktopLayout(SiteBrowser):
@@ -248,7 +235,4 @@ class DesktopLayout(SiteBrowser):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2 or not os.path.isdir(sys.argv[1]):
-        sys.exit("usage: web_touch_test.py SITE_FOLDER [unittest arguments]")
-    web_test.SITE = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    unittest.main(argv=[sys.argv[0]] + web_test.take_sites(sys.argv, "web_touch_test.py"), verbosity=2)
