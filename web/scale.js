@@ -62,6 +62,8 @@ var Scale = (function() {
       keys.style.top = (wide ? (height - keys.offsetHeight) / 2 : top + h / dpr + GAP) + 'px';
     }
     draw(0, 0, 800, 600);
+    // The window this layout was made for, so that a test can tell it from the one before.
+    view.dataset.fitted = width + 'x' + height + '@' + dpr;
   }
 
   // Draws the picture's region (x, y, w, h) onto the view.

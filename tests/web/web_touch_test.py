@@ -24,7 +24,7 @@ var buttons = Array.prototype.map.call(keys.querySelectorAll('button'), function
             rect: [q.left, q.top, q.width, q.height]};
 });
 return {view: [r.left, r.top, r.width, r.height], backing: [view.width, view.height],
-        dpr: devicePixelRatio, viewport: [innerWidth, innerHeight],
+        dpr: devicePixelRatio, viewport: [innerWidth, innerHeight], fitted: view.dataset.fitted,
         scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight,
                  scrollX, scrollY],
         buttons: buttons};"""
@@ -111,9 +111,8 @@ class PhoneGame(SiteBrowser):
             with self.subTest(screen=(width, height, dpr)):
                 self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
                     "width": width, "height": height, "deviceScaleFactor": dpr, "mobile": True})
-                p.wait_for(lambda: self.layout()["viewport"] == [width, height] and
-                           self.layout()["dpr"] == dpr and
-                           abs(self.layout()["backing"][0] - self.layout()["view"][2] * dpr) < 1,
+                # The layout made for this screen, not the one before it.
+                p.wait_for(lambda: self.layout()["fitted"] == "%dx%d@%g" % (width, height, dpr),
                            "the page to follow the screen")
                 page = self.layout()
                 left, top, w, h = page["view"]
