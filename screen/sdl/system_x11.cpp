@@ -89,6 +89,9 @@ bool choose_video_driver() {
         const char* value = SDL_getenv(name);
         return value && *value;
     };
+    // Without a plugin to draw them, no window decorations either way: SDL leaves libdecor out, and
+    // standard error stays the game's.
+    if (!decoration_plugin_installed()) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     // The player's own choice stands, unless it is a Wayland compositor SDL would crash on.
     if (set("SDL_VIDEODRIVER")) return std::strcmp(SDL_getenv("SDL_VIDEODRIVER"), "wayland") != 0 || wayland_has_seat();
     // A Wayland session names its display; SDL then finds it, or X11 beside it. A compositor

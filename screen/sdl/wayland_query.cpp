@@ -1,9 +1,12 @@
 // wayland_query.cpp -- questions put to the Wayland compositor itself (see wayland_query.h).
 #include "screen/sdl/wayland_query.h"
 
+#include <dirent.h>
 #include <wayland-client.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace screen {
 
@@ -29,6 +32,25 @@ bool wayland_has_seat() {
     if (registry) wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return seat;
+}
+
+bool decoration_plugin_installed() {
+    // Where libdecor looks: its own folder beside the library (found when the game was built),
+    // unless LIBDECOR_PLUGIN_DIR says otherwise, as libdecor itself lets it.
+    const char* chosen = std::getenv("LIBDECOR_PLUGIN_DIR");
+    const std::string folder = chosen && *chosen ? chosen : MORVALTREK_LIBDECOR_PLUGINS;
+    DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.rfind("libdecor-", 0) == 0 && name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0) {
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
 }
 
 }  // namespace screen

@@ -9,4 +9,9 @@ namespace screen {
 // there anyway.
 bool wayland_has_seat();
 
+// Whether a plugin of libdecor is installed: on a compositor that leaves a window's title bar and
+// borders to the program (Weston, GNOME's mutter), libdecor draws them through one. Without any,
+// it says so on standard error at every start and draws nothing.
+bool decoration_plugin_installed();
+
 }  // namespace screen
