@@ -11,7 +11,6 @@
 
 #include <fstream>
 #include <functional>
-#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -58,30 +57,39 @@ ScreenSaver screen_saver(Display* d) {
 }  // namespace
 
 // A stored high score below zero is beaten by a game quit at once with 0 points: the quickest
-// way to a save. The program is killed at spread-out moments from the Escape on, so that kills
-// land before, during and after the save and in the key wait behind it.
-TEST(FaultsEndToEnd, AKillAtAnyPointOfASaveLeavesAWholeLine) {
+// way to a save. The test build's game kills itself at a step of that save chosen from outside
+// (MORVALTREK_KILL_AT_SAVE_STEP), just before the step's system call, one run per step that a save
+// replacing the file goes through: up to the rename of the new file over the old one the old line
+// stands, from then on the new one. A kill in the key wait behind the save leaves the new line too.
+TEST(FaultsEndToEnd, AKillAtAnyStepOfASaveLeavesAWholeLine) {
+    constexpr const char* kOld = "-5\r\n";
+    constexpr const char* kNew = "0\r\n";  // no level is won before the Escape
+    struct Case {
+        const char* step;  // "": no kill in the save; the test kills the game at its message
+        const char* left;
+    } const cases[] = {
+        {"walked", kOld},      {"locked", kOld},      {"anonymous_temp", kOld},
+        {"keep_access", kOld}, {"write_temp", kOld},  {"sync_temp", kOld},
+        {"rename", kOld},      {"sync_folder", kNew}, {"", kNew},
+    };
     xdriver::XServer x(800, 600, false);
-    std::mt19937 random(12345);
-    int saved = 0;
-    for (int run = 0; run < 50; ++run) {
-        RunningGame game(x);
-        write_file(game.folder + "/highscore", "-5\r\n");
+    for (const Case& c : cases) {
+        const std::string where = *c.step ? std::string("killed before ") + c.step : "killed in the key wait";
+        Environment kill_at;
+        if (*c.step) kill_at.emplace_back("MORVALTREK_KILL_AT_SAVE_STEP", c.step);
+        RunningGame game(x, new_temp_folder(), kTestSeed, kill_at);
+        write_file(game.folder + "/highscore", kOld);
         start_level(game);
         xdriver::key(x.display(), "Escape");
-        // Fault injection, not a wait: the kill comes 0 to 40 ms after the Escape.
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
-        game.process->signal(SIGKILL);
+        if (!*c.step) {
+            EXPECT_TRUE(game.wait_text(7, 1, kNewHighScore)) << where;
+            game.process->signal(SIGKILL);
+        }
         int code = 0;
-        ASSERT_TRUE(game.process->wait_exit(kPatience, code));
-        const std::string content = read_file(game.folder + "/highscore");
-        EXPECT_TRUE(content == "-5\r\n" || is_new_score_line(content))
-            << "run " << run << ": " << testing::PrintToString(content);
-        saved += content != "-5\r\n";
+        ASSERT_TRUE(game.process->wait_exit(kPatience, code)) << where << ": the save never came to the step";
+        EXPECT_EQ(code, -SIGKILL) << where;
+        EXPECT_EQ(read_file(game.folder + "/highscore"), c.left) << where;
     }
-    std::printf("kills after the save: %d of 50\n", saved);
-    // The spread must reach past the save: a run whose kills all came before it tested nothing.
-    EXPECT_GT(saved, 0) << "no kill landed after a save had begun";
 }
 
 TEST(FaultsEndToEnd, FilesThePlayerProtectedAreLeftAlone) {
