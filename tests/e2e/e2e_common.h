@@ -103,6 +103,15 @@ struct RunningGame {
     Window window = 0;
 };
 
+// Waits until the game thread (the program's main thread) has slept `count` more times: in a level
+// once a step of the line, at a prompt once a look at the key queue, 50 ms apart. The game's own
+// clock, for spans in which the screen shows nothing of it.
+inline bool wait_game_sleeps(xdriver::Process& game, long long count) {
+    const long long start = xdriver::main_thread_sleeps(game.pid());
+    return start >= 0 &&
+           xdriver::wait_until([&] { return xdriver::main_thread_sleeps(game.pid()) >= start + count; }, kPatience);
+}
+
 // Starts level 1 from the title screen and waits for its first step. The status line is the
 // text to wait for: the level's disc and red lines may be drawn over the header.
 inline void start_level(RunningGame& game) {
