@@ -2,7 +2,8 @@
 // game's steering rule on that picture to foresee where the line will go, and lays red rails with
 // the real mouse where the replay shows they lead the line into the disc.
 //
-// Shared by the end-to-end test and the soak run. Like xdriver.h it stays clear of Xlib.h.
+// The soak run plays with the planner; the end-to-end tests use the player's looks, its waits on
+// the screen and its laying of a given rail. Like xdriver.h it stays clear of Xlib.h.
 #pragma once
 
 #include <chrono>
