@@ -299,12 +299,11 @@ TEST(FaultsEndToEnd, WithoutADisplayAndWithInputClosedTheGameStopsReading) {
 // A game at rest, the closing message waiting for its key, must not keep the machine busy: the
 // display has nothing to show, so its thread sleeps until an event or a change instead of making
 // a hundred empty passes a second. Left are the game thread's looks at the key queue, a sleep of
-// 50 ms each. Those are the measure: over forty of them (2 s when on time; a busy machine
-// stretches every thread's sleeps alike) the other threads together sleep about twenty times at
-// rest: the resting display eight times a second, and the sanitizers' own threads where there are
-// some. A display passing every 10 ms would sleep two hundred times alone. The span starts at the
-// closing message, so it takes in the tenth of a second before the display rests, ten passes.
-// The key is still taken at once.
+// 50 ms each, and they are the measure: over forty of them (2 s when on time; a busy machine
+// stretches every thread's sleeps alike) the other threads together sleep about ten times at rest,
+// some thirty with ThreadSanitizer's own thread among them, where a display passing every 10 ms
+// would sleep two hundred times alone. The span starts at the closing message, so it takes in the
+// tenth of a second before the display rests. The key is still taken at once.
 TEST(RestEndToEnd, AtTheClosingMessageTheGameHardlyWakes) {
     if (under_wine()) GTEST_SKIP() << "Wine's own threads wake the process too";
     xdriver::XServer x(800, 600, false);
