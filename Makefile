@@ -67,7 +67,7 @@ tidy:
 # The unit tests, and the real program in the end-to-end tests, with AddressSanitizer and
 # UndefinedBehaviorSanitizer; then the tests of the two threads and the real program with
 # ThreadSanitizer. Any report fails the run. The end-to-end driver itself stays uninstrumented
-# (from the plain build): it plans rails against the clock. Each end-to-end test runs under
+# (from the plain build): it reads the screen against the clock. Each end-to-end test runs under
 # ctest with its own timeout. One test runs the game as another user, who may not reach into this
 # checkout (a clone in a private folder), so LeakSanitizer's suppressions are copied to where
 # every user can read them.

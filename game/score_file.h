@@ -82,4 +82,9 @@ std::string error_text(int error);
 using SaveHook = std::function<int(SaveStep)>;
 void set_save_hook(SaveHook hook);
 
+// Called once at start-up. The test build's game on Linux kills itself at the step of a save that
+// MORVALTREK_KILL_AT_SAVE_STEP names (save_kill_environment.cpp), so that an end-to-end test can
+// kill the real program at any step; every other program does nothing here (save_kill_none.cpp).
+void arm_chosen_save_kill();
+
 }  // namespace game

@@ -530,6 +530,26 @@ void Player::move_to(Point p) {
     xdriver::move_pointer(x_.display(), place.sx(p.x), place.sy(p.y));
 }
 
+bool Player::lay_rail(const std::vector<Point>& corners, int level) {
+    move_to(corners.front());
+    if (!wait_steps(level, 3)) return false;
+    xdriver::button(x_.display(), 1, true);
+    bool laid = true;
+    for (size_t i = 1; i < corners.size() && laid; ++i) {
+        const Point a = corners[i - 1], b = corners[i];
+        move_to(b);
+        laid = wait_for([&](const Surface& s) {
+                   if (level_over(s, level)) return true;
+                   bool red = true;
+                   for_each_pixel(a, b, [&](Point p) { red = red && s.is(p.x, p.y, kRed); });
+                   return red;
+               }) &&
+               !level_over(last_, level);
+    }
+    xdriver::button(x_.display(), 1, false);
+    return laid;
+}
+
 bool Player::level_over(const Surface& s, int level) {
     if (shows(s, 7, 1, "WINNER") || shows(s, 4, 1, "WINNER")) saw_winner_ = true;
     return shows(s, 6, 1, " level: " + std::to_string(level + 1)) || shows(s, 7, 1, "LOSER");
@@ -538,7 +558,7 @@ bool Player::level_over(const Surface& s, int level) {
 bool Player::wait_steps(int level, int count) {
     auto over = [&](const Surface& s) { return level_over(s, level); };
     std::optional<long long> start;
-    wait_for([&](const Surface& s) { return (start = read_number(s, 5, 14)) || over(s); }, 5s);
+    wait_for([&](const Surface& s) { return (start = read_number(s, 5, 14)) || over(s); });
     if (!start || over(last_)) return false;
     const double goal = double(*start) * std::pow(0.99, count);
     return wait_for([&](const Surface& s) {

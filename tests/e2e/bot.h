@@ -2,7 +2,8 @@
 // game's steering rule on that picture to foresee where the line will go, and lays red rails with
 // the real mouse where the replay shows they lead the line into the disc.
 //
-// Shared by the end-to-end test and the soak run. Like xdriver.h it stays clear of Xlib.h.
+// The soak run plays with the planner; the end-to-end tests use the player's looks, its waits on
+// the screen and its laying of a given rail. Like xdriver.h it stays clear of Xlib.h.
 #pragma once
 
 #include <chrono>
@@ -124,6 +125,12 @@ public:
 
     void key(const std::string& name);
     void move_to(Point p);
+
+    // Lays a rail with the real mouse: the pointer rests on the first corner for a few steps, so
+    // that the game reads it there before the button goes down, then with the button held visits
+    // each corner in turn until the stretch to it shows red, and lets go. False when the level
+    // ended first, or a stretch did not show within the patience.
+    bool lay_rail(const std::vector<Point>& corners, int level);
 
     // The level has ended: the next one shows its number in the status line, or "LOSER" stands
     // below it. "WINNER" is only seen by luck, as the next level is built at once.

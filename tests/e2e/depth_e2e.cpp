@@ -69,8 +69,8 @@ LevelSeen play_level(xdriver::XServer& x) {
     xdriver::button(x.display(), 1, true);
     for (int px = kRailLeft + 50; px <= kRailRight; px += 50) {
         player.move_to({px, kRailRow});
-        const bool shown = player.wait_for(
-            [&](const Surface& s) { return player.level_over(s, 1) || s.is(px, kRailRow, bot::kRed); }, 5s);
+        const bool shown =
+            player.wait_for([&](const Surface& s) { return player.level_over(s, 1) || s.is(px, kRailRow, bot::kRed); });
         if (!shown || player.level_over(player.last(), 1)) return seen;
     }
     xdriver::button(x.display(), 1, false);

@@ -36,19 +36,24 @@ inline bool under_wine() {
 
 inline Shot take_shot(xdriver::XServer& x) { return {x.screenshot(), x.width(), x.height(), x.depth()}; }
 
-// The environment that gives the game its seed (the test build reads MORVALTREK_SEED).
-inline std::vector<std::pair<std::string, std::string>> seed_environment(uint64_t seed = kTestSeed) {
-    return {{"MORVALTREK_SEED", std::to_string(seed)}};
+// The environment that gives the game its seed (the test build reads MORVALTREK_SEED), and `more`.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+inline Environment seed_environment(uint64_t seed = kTestSeed, Environment more = {}) {
+    more.emplace_back("MORVALTREK_SEED", std::to_string(seed));
+    return more;
 }
 
 // The real game, started in its own folder with the tests' seed, with its window up.
 struct RunningGame {
     // A fresh working folder by default, so the high-score file of one test never meets another's.
-    RunningGame(xdriver::XServer& server, std::string dir = new_temp_folder(), uint64_t seed = kTestSeed)
+    // `more` is added to the game's environment.
+    RunningGame(xdriver::XServer& server, std::string dir = new_temp_folder(), uint64_t seed = kTestSeed,
+                Environment more = {})
         : x(server),
           folder(std::move(dir)),
           process(std::make_unique<xdriver::Process>(game_program(), folder, x.display_name(),
-                                                     std::vector<std::string>{}, seed_environment(seed))) {
+                                                     std::vector<std::string>{},
+                                                     seed_environment(seed, std::move(more)))) {
         window = xdriver::wait_window(x.display(), "morvaltrek", kPatience);
         if (!window) throw std::runtime_error("the game's window did not appear");
     }
@@ -97,6 +102,15 @@ struct RunningGame {
     std::unique_ptr<xdriver::Process> process;
     Window window = 0;
 };
+
+// Waits until the game thread (the program's main thread) has slept `count` more times: in a level
+// once a step of the line, at a prompt once a look at the key queue, 50 ms apart. The game's own
+// clock, for spans in which the screen shows nothing of it.
+inline bool wait_game_sleeps(xdriver::Process& game, long long count) {
+    const long long start = xdriver::main_thread_sleeps(game.pid());
+    return start >= 0 &&
+           xdriver::wait_until([&] { return xdriver::main_thread_sleeps(game.pid()) >= start + count; }, kPatience);
+}
 
 // Starts level 1 from the title screen and waits for its first step. The status line is the
 // text to wait for: the level's disc and red lines may be drawn over the header.

@@ -11,10 +11,8 @@
 
 #include <fstream>
 #include <functional>
-#include <random>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "e2e_common.h"
 #include "terminal_game.h"
@@ -58,30 +56,39 @@ ScreenSaver screen_saver(Display* d) {
 }  // namespace
 
 // A stored high score below zero is beaten by a game quit at once with 0 points: the quickest
-// way to a save. The program is killed at spread-out moments from the Escape on, so that kills
-// land before, during and after the save and in the key wait behind it.
-TEST(FaultsEndToEnd, AKillAtAnyPointOfASaveLeavesAWholeLine) {
+// way to a save. The test build's game kills itself at a step of that save chosen from outside
+// (MORVALTREK_KILL_AT_SAVE_STEP), just before the step's system call, one run per step that a save
+// replacing the file goes through: up to the rename of the new file over the old one the old line
+// stands, from then on the new one. A kill in the key wait behind the save leaves the new line too.
+TEST(FaultsEndToEnd, AKillAtAnyStepOfASaveLeavesAWholeLine) {
+    constexpr const char* kOld = "-5\r\n";
+    constexpr const char* kNew = "0\r\n";  // no level is won before the Escape
+    struct Case {
+        const char* step;  // "": no kill in the save; the test kills the game at its message
+        const char* left;
+    } const cases[] = {
+        {"walked", kOld},      {"locked", kOld},      {"anonymous_temp", kOld},
+        {"keep_access", kOld}, {"write_temp", kOld},  {"sync_temp", kOld},
+        {"rename", kOld},      {"sync_folder", kNew}, {"", kNew},
+    };
     xdriver::XServer x(800, 600, false);
-    std::mt19937 random(12345);
-    int saved = 0;
-    for (int run = 0; run < 50; ++run) {
-        RunningGame game(x);
-        write_file(game.folder + "/highscore", "-5\r\n");
+    for (const Case& c : cases) {
+        const std::string where = *c.step ? std::string("killed before ") + c.step : "killed in the key wait";
+        Environment kill_at;
+        if (*c.step) kill_at.emplace_back("MORVALTREK_KILL_AT_SAVE_STEP", c.step);
+        RunningGame game(x, new_temp_folder(), kTestSeed, kill_at);
+        write_file(game.folder + "/highscore", kOld);
         start_level(game);
         xdriver::key(x.display(), "Escape");
-        // Fault injection, not a wait: the kill comes 0 to 40 ms after the Escape.
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
-        game.process->signal(SIGKILL);
+        if (!*c.step) {
+            EXPECT_TRUE(game.wait_text(7, 1, kNewHighScore)) << where;
+            game.process->signal(SIGKILL);
+        }
         int code = 0;
-        ASSERT_TRUE(game.process->wait_exit(kPatience, code));
-        const std::string content = read_file(game.folder + "/highscore");
-        EXPECT_TRUE(content == "-5\r\n" || is_new_score_line(content))
-            << "run " << run << ": " << testing::PrintToString(content);
-        saved += content != "-5\r\n";
+        ASSERT_TRUE(game.process->wait_exit(kPatience, code)) << where << ": the save never came to the step";
+        EXPECT_EQ(code, -SIGKILL) << where;
+        EXPECT_EQ(read_file(game.folder + "/highscore"), c.left) << where;
     }
-    std::printf("kills after the save: %d of 50\n", saved);
-    // The spread must reach past the save: a run whose kills all came before it tested nothing.
-    EXPECT_GT(saved, 0) << "no kill landed after a save had begun";
 }
 
 TEST(FaultsEndToEnd, FilesThePlayerProtectedAreLeftAlone) {
@@ -252,26 +259,35 @@ long long read_calls(pid_t pid) {
     return -1;
 }
 
+// The frames the game has written to the terminal so far: each starts by putting the cursor home.
+int frames_in(const std::string& output) {
+    int frames = 0;
+    for (size_t at = output.find("\x1b[H"); at != std::string::npos; at = output.find("\x1b[H", at + 1)) ++frames;
+    return frames;
+}
+
 }  // namespace
 
 TEST(FaultsEndToEnd, WithoutADisplayAndWithInputClosedTheGameStopsReading) {
-    // The title screen with standard input closed from the start (/dev/null). A game that kept
-    // reading an ended input would spin on it; one that stops makes no more read calls at all,
-    // while the title goes on. The count is compared across a second (a span compared, not a wait
-    // for the game), and the comparison repeated until it holds: the start-up's own reads come
-    // first.
+    // The title screen in the terminal with standard input closed from the start (/dev/null). A
+    // game that kept reading an ended input would spin on it; one that stops makes no more read
+    // calls at all, while the title goes on. The title's texts change colour with every sweep, so
+    // the terminal gets a new frame every 0.8 s: those frames are the game's own clock. The thread
+    // that draws them read the end of the input right after the first one, so from the second on
+    // the start-up is over, and across three sweeps more not one read call may come.
     const std::string folder = new_temp_folder();
-    xdriver::Process game(game_program(), folder, "", {}, seed_environment());
-    long long before = -1, after = -1;
-    const bool stopped = xdriver::wait_until(
-        [&] {
-            before = read_calls(game.pid());
-            std::this_thread::sleep_for(1s);
-            after = read_calls(game.pid());
-            return before >= 0 && after == before && game.running();
-        },
-        kPatience);
-    EXPECT_TRUE(stopped) << "read calls still growing: " << before << " then " << after;
+    xdriver::Process game("/bin/sh", folder, "", {"-c", "exec \"$0\" < /dev/null > screen", game_program()},
+                          seed_environment());
+    const std::string screen = folder + "/screen";
+    ASSERT_TRUE(xdriver::wait_until([&] { return frames_in(read_file(screen)) >= 2; }, kPatience))
+        << "the title shows no second frame";
+    const long long before = read_calls(game.pid());
+    const int frames = frames_in(read_file(screen));
+    ASSERT_GE(before, 0);
+    ASSERT_TRUE(xdriver::wait_until([&] { return frames_in(read_file(screen)) >= frames + 3; }, kPatience))
+        << "the title stopped sweeping";
+    const long long after = read_calls(game.pid());
+    EXPECT_EQ(after, before) << "read calls while the title swept three times";
     EXPECT_TRUE(game.running());
     game.signal(SIGTERM);
     int code = -1;
@@ -280,28 +296,14 @@ TEST(FaultsEndToEnd, WithoutADisplayAndWithInputClosedTheGameStopsReading) {
     std::filesystem::remove_all(folder);
 }
 
-namespace {
-
-// How often the threads of a process have gone to sleep so far (their voluntary context switches);
-// -1 when it can't be read.
-long long sleeps_of(pid_t pid) {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    std::error_code error;
-    long long total = 0;
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::atoll(line.c_str() + 24);
-    }
-    return error ? -1 : total;
-}
-
-}  // namespace
-
 // A game at rest, the closing message waiting for its key, must not keep the machine busy: the
 // display has nothing to show, so its thread sleeps until an event or a change instead of making
-// a hundred empty passes a second. Left are the game's own looks at the key queue (20 a second);
-// the display's timer would add 100. The key is still taken at once.
+// a hundred empty passes a second. Left are the game thread's looks at the key queue, a sleep of
+// 50 ms each, and they are the measure: over forty of them (2 s when on time; a busy machine
+// stretches every thread's sleeps alike) the other threads together sleep about ten times at rest,
+// some thirty with ThreadSanitizer's own thread among them, where a display passing every 10 ms
+// would sleep two hundred times alone. The span starts at the closing message, so it takes in the
+// tenth of a second before the display rests. The key is still taken at once.
 TEST(RestEndToEnd, AtTheClosingMessageTheGameHardlyWakes) {
     if (under_wine()) GTEST_SKIP() << "Wine's own threads wake the process too";
     xdriver::XServer x(800, 600, false);
@@ -309,16 +311,14 @@ TEST(RestEndToEnd, AtTheClosingMessageTheGameHardlyWakes) {
     start_level(game);
     xdriver::key(x.display(), "Escape");
     ASSERT_TRUE(reach_goodbye_after_quit(game));
-    long long before = -1, after = -1;
-    const bool resting = xdriver::wait_until(
-        [&] {
-            before = sleeps_of(game.process->pid());
-            std::this_thread::sleep_for(2s);  // a measuring window, not a wait for the game
-            after = sleeps_of(game.process->pid());
-            return before >= 0 && after - before < 2 * 50;
-        },
-        kPatience);
-    EXPECT_TRUE(resting) << "the game's threads slept " << (after - before) << " times in 2 s";
+    const pid_t pid = game.process->pid();
+    const long long looks = xdriver::main_thread_sleeps(pid), others = xdriver::other_threads_sleeps(pid);
+    ASSERT_TRUE(looks >= 0 && others >= 0);
+    ASSERT_TRUE(wait_game_sleeps(*game.process, 40)) << "the game thread stopped looking at the key queue";
+    const long long looked = xdriver::main_thread_sleeps(pid) - looks;
+    const long long slept = xdriver::other_threads_sleeps(pid) - others;
+    EXPECT_LT(slept, 2 * looked) << "the other threads slept " << slept << " times while the game looked " << looked
+                                 << " times for its key";
     xdriver::key(x.display(), "space");
     int code = -1;
     ASSERT_TRUE(game.process->wait_exit(kPatience, code));

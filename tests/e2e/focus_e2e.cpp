@@ -7,7 +7,6 @@
 // into its surface) and comes back whole with the focus.
 #include <cmath>
 #include <iostream>
-#include <thread>
 
 #include "bot.h"
 #include "e2e_common.h"
@@ -95,7 +94,13 @@ Readings play(xdriver::XServer& x, Window other) {
     if (!game.wait_size(800, 600) || !start_focused_level(game)) return r;
     const Surface before = player.look();
 
-    auto steps = [&](int count) { return player.wait_steps(1, count); };
+    // The game's steps are counted by its thread's sleeps, one a step: a cheap look at /proc, so
+    // a wait ends within a step or two of its count. The line leaves the field at step 601, and
+    // waits that each overran by the few steps a look at the screen takes on a busy machine
+    // would use those up. A reading is taken from the screen once its status line shows three
+    // more steps taken, and so everything laid before them; false when the level has ended.
+    auto steps = [&](int count) { return wait_game_sleeps(*game.process, count); };
+    auto shown = [&] { return player.wait_steps(1, 3); };
     auto point = [&](int px, int py) {
         const Placement p = game.placement();
         xdriver::move_pointer(d, p.sx(px), p.sy(py));
@@ -109,17 +114,19 @@ Readings play(xdriver::XServer& x, Window other) {
         }
         return true;
     };
-    // SDL reports a change of focus 200 ms late; fifty steps take half a second at least. The
-    // whole scenario must be through before the falling line leaves the field at step 601.
+    // SDL reports a change of focus 200 ms late; fifty steps take half a second at least.
     constexpr int kSettle = 50;
+    // Before the button goes down, the game reads the pointer where the rail is to start, so that
+    // the rail does not join the place it was read before.
+    constexpr int kPointed = 5;
 
     // With the focus, the held button lays a rail.
     r.stopped = "with the focus";
     if (!steps(kSettle)) return r;
     point(kLeft, kRowFocused);
-    if (!steps(3)) return r;
+    if (!steps(kPointed)) return r;
     xdriver::button(d, 1, true);
-    if (!sweep(kRowFocused) || !steps(3)) return r;
+    if (!sweep(kRowFocused) || !shown()) return r;
     r.focused = new_red(before, player.last(), kRowFocused);
 
     // Another window takes the focus. The pointer still lies over the game, and a press there
@@ -129,9 +136,9 @@ Readings play(xdriver::XServer& x, Window other) {
     if (!steps(kSettle)) return r;
     xdriver::button(d, 1, false);
     point(kLeft, kRowAway);
-    if (!steps(3)) return r;
+    if (!steps(kPointed)) return r;
     xdriver::button(d, 1, true);
-    if (!sweep(kRowAway) || !steps(3)) return r;
+    if (!sweep(kRowAway) || !shown()) return r;
     r.away = new_red(before, player.last(), kRowAway);
 
     // The focus comes back with that press still held: it counts as released.
@@ -139,18 +146,18 @@ Readings play(xdriver::XServer& x, Window other) {
     r.stopped = "with the focus back";
     if (!steps(kSettle)) return r;
     point(kLeft, kRowBack);
-    if (!steps(3) || !sweep(kRowBack) || !steps(3)) return r;
+    if (!steps(kPointed) || !sweep(kRowBack) || !shown()) return r;
     r.back = new_red(before, player.last(), kRowBack);
 
     // A new press lays rails again.
     r.stopped = "after a new press";
     xdriver::button(d, 1, false);
     point(kLeft, kRowPressedAgain);
-    if (!steps(3)) return r;
+    if (!steps(kPointed)) return r;
     xdriver::button(d, 1, true);
     if (!sweep(kRowPressedAgain)) return r;
     xdriver::button(d, 1, false);
-    if (!steps(3)) return r;
+    if (!shown()) return r;
     r.pressed_again = new_red(before, player.last(), kRowPressedAgain);
     r.level_ran = true;
     if (const auto points = bot::read_number(player.last(), 5, 14))
@@ -179,7 +186,7 @@ namespace {
 // Whether two pictures of the display agree everywhere.
 bool same(const Surface& a, const Surface& b) { return a.shot.rgb == b.shot.rgb; }
 
-enum class FullScreenRun { did_not_start, froze_and_came_back, kept_copying, lost_the_trail };
+enum class FullScreenRun { did_not_start, stalled, froze_and_came_back, kept_copying, lost_the_trail };
 
 // One game: the line falls down column 400 (nothing of level 1 lies beside it) while another
 // window has the focus.
@@ -191,18 +198,15 @@ FullScreenRun play_full_screen(xdriver::XServer& x, Window other) {
         return FullScreenRun::did_not_start;
 
     give_focus(d, other);
-    // The picture stands still: two looks a third of a second apart (over 30 steps) agree.
-    Surface frozen;
-    const bool froze = xdriver::wait_until(
-        [&] {
-            const Surface a = player.look();
-            std::this_thread::sleep_for(300ms);  // the span compared, not a wait for the game
-            frozen = player.look();
-            return same(a, frozen);
-        },
-        kPatience);
+    // The screen shows nothing of the game now, so its steps are counted by its thread's sleeps,
+    // one a step. SDL tells of the lost focus 200 ms late, and a hundred steps take a second at
+    // least: by then the picture stands still, and two looks thirty steps apart agree.
+    if (!wait_game_sleeps(*game.process, 100)) return FullScreenRun::stalled;
+    const Surface before = player.look();
+    if (!wait_game_sleeps(*game.process, 30)) return FullScreenRun::stalled;
+    const Surface frozen = player.look();
     // Still copying, the picture would stand still only at the end of the level.
-    if (!froze || player.level_over(frozen, 1)) return FullScreenRun::kept_copying;
+    if (!same(before, frozen) || player.level_over(frozen, 1)) return FullScreenRun::kept_copying;
     const int frozen_head = bot::head_row(frozen);
 
     // Back with the focus, the whole surface shows again: the trail drawn meanwhile is there too,
@@ -222,6 +226,7 @@ TEST(FocusEndToEnd, FullScreenWithoutTheFocusStopsCopyingAndShowsEverythingWhenI
     const Window other = other_window(x.display(), 0, 0);
     const FullScreenRun run = play_full_screen(x, other);
     ASSERT_NE(run, FullScreenRun::did_not_start) << "full screen, the title or the level's first steps did not show";
+    ASSERT_NE(run, FullScreenRun::stalled) << "the game thread stopped taking steps without the focus";
     EXPECT_NE(run, FullScreenRun::kept_copying) << "the picture went on changing without the focus";
     EXPECT_NE(run, FullScreenRun::lost_the_trail) << "what was drawn without the focus did not show when it returned";
 }

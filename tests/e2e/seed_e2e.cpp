@@ -51,7 +51,7 @@ TEST(SeedEndToEnd, TheTestSeedSuitsTheTests) {
     const std::vector<SeededLevel> levels = seeded_levels(kTestSeed, {1, 2, 1});
     const SeededLevel& first = levels[0];
     // Level 1: the line falls straight down column 400 and is lost in step 601, below the field.
-    ASSERT_EQ(first.unaided, game::LevelOutcome::lost);
+    ASSERT_EQ(first.outcome, game::LevelOutcome::lost);
     ASSERT_EQ(first.steps, 601);
     for (const auto& [hx, hy] : first.heads) ASSERT_EQ(hx, 400) << "at row " << hy;
     for (const SurfacePixels* drawn : {&first.red, &first.yellow}) {
@@ -59,12 +59,15 @@ TEST(SeedEndToEnd, TheTestSeedSuitsTheTests) {
         EXPECT_FALSE(any_in(*drawn, 40, 420, 280, 560)) << "where the focus and depth tests lay their rails";
         EXPECT_FALSE(any_in(*drawn, 580, 420, 799, 540)) << "where the pointer test drags";
     }
-    // Its disc lies off to the side, for the bot's rail.
+    // Its disc lies off to the side, and a rail laid while the line is still high up leads the
+    // line into it: the won level of the game's test.
     EXPECT_GE(std::abs(first.target_x - 400), 80);
+    const std::optional<WinningRail> rail = winning_rail(kTestSeed);
+    EXPECT_TRUE(rail) << "no rail from column 400 across to the disc wins level 1";
     // Level 2, after level 1 is won, is lost if left alone; the level 1 of a restart is not won in
     // its first step, so an Escape queued before it quits it.
-    EXPECT_EQ(levels[1].unaided, game::LevelOutcome::lost);
+    EXPECT_EQ(levels[1].outcome, game::LevelOutcome::lost);
     EXPECT_FALSE(any_in(levels[1].red, 0, 0, 799, 79) || any_in(levels[1].yellow, 0, 0, 799, 79));
-    EXPECT_FALSE(levels[2].unaided == game::LevelOutcome::won && levels[2].steps == 0);
+    EXPECT_FALSE(levels[2].outcome == game::LevelOutcome::won && levels[2].steps == 0);
     EXPECT_FALSE(any_in(levels[2].red, 0, 0, 799, 79) || any_in(levels[2].yellow, 0, 0, 799, 79));
 }

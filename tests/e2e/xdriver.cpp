@@ -13,6 +13,7 @@
 #include <zlib.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -453,6 +454,32 @@ bool write_png(const std::string& path, const std::vector<uint32_t>& rgb, int wi
     f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     f.close();
     return static_cast<bool>(f);
+}
+
+namespace {
+
+// The voluntary context switches of one thread; -1 when its status can't be read.
+long long thread_sleeps(const std::filesystem::path& task) {
+    std::ifstream status(task / "status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atoll(line.c_str() + 24);
+    return -1;
+}
+
+}  // namespace
+
+long long main_thread_sleeps(pid_t pid) {
+    const std::string self = std::to_string(pid);
+    return thread_sleeps(std::filesystem::path("/proc") / self / "task" / self);
+}
+
+long long other_threads_sleeps(pid_t pid) {
+    const std::string self = std::to_string(pid);
+    std::error_code error;
+    long long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + self + "/task", error))
+        if (task.path().filename() != self) total += std::max(thread_sleeps(task.path()), 0LL);
+    return error ? -1 : total;
 }
 
 double cpu_seconds(pid_t pid) {

@@ -105,6 +105,11 @@ void request_close(Display* dpy, Window w);
 // The time a process has spent on a CPU so far, all its threads, in seconds, from /proc.
 double cpu_seconds(pid_t pid);
 
+// How often threads of a process have gone to sleep so far (their voluntary context switches),
+// from /proc; -1 when that can't be read. The main thread is the one whose id is the process's.
+long long main_thread_sleeps(pid_t pid);
+long long other_threads_sleeps(pid_t pid);  // every other thread's, added up
+
 // A channel of `bits` bits widened to 8, the top value becoming 255 (21 of 5 bits gives 172).
 uint32_t widen_channel(uint32_t value, int bits);
 
