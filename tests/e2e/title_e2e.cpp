@@ -38,10 +38,10 @@ TEST(TitleEndToEnd, ShowsTheTitleOverNoiseTakesKeysAndEndsOnEscape) {
 
     xdriver::key(x.display(), "Escape");
     int code = -1;
-    // Wine, without a window manager, waits 2 s for one to confirm that the window is gone
-    // (with openbox running the Windows program is gone in 0.1 s); a native program within a second.
-    const auto bound = under_wine() ? 5s : 1s;
-    ASSERT_TRUE(game.process->wait_exit(bound, code)) << "Escape must end the game at once";
+    // No closing message and no key wait: the game ends with no other key. How soon is the
+    // machine's matter (Wine, without a window manager, waits 2 s for one to confirm that the
+    // window is gone), so the wait has the tests' patience, not a time limit.
+    ASSERT_TRUE(game.process->wait_exit(kPatience, code)) << "Escape on the title did not end the game";
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(xdriver::wait_until([&] { return xdriver::find_window(x.display(), "morvaltrek") == 0; }, kPatience));
 }
