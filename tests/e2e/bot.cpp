@@ -37,7 +37,7 @@ constexpr auto kPlanBudget = 120ms;
 constexpr int kPlanSteps = 20;
 constexpr int kLayingSteps = 35, kHurriedLayingSteps = 20, kLeastLayingSteps = 12;
 constexpr int kSegmentsInLead = 3, kStepsPerSegment = 5;
-constexpr auto kPatience = 60s;  // as the tests' own: a busy machine may be slow
+constexpr auto kPatience = 60s;        // as the tests' own: a busy machine may be slow
 constexpr auto kSegmentPatience = 1s;  // a segment shows within a few steps, or something is wrong
 
 // Turns to the first red neighbour, then checks the sides for yellow; the caller moves and paints.
