@@ -95,7 +95,11 @@ TEST(WaylandEndToEnd, OnWestonTheTitleShowsAndEscapeEndsTheGameQuietly) {
     const std::string script =
         "unset DISPLAY SDL_VIDEODRIVER; export XDG_RUNTIME_DIR=\"$1\" WAYLAND_DISPLAY=wl-test "
         "LIBDECOR_PLUGIN_DIR=\"$2\""
-        "; export LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\""
+        // A sanitizer build of the game: the Wayland driver's libraries, which SDL loads and unloads
+        // again (EGL and its driver), leave allocations behind whose module is gone by the end, so
+        // leaks are not looked for here. The game's own are, in every other test, and the question
+        // to the compositor in the one above.
+        "; export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\""
         "; exec \"$0\" 2> errors";
     xdriver::Process game("/bin/sh", folder, "", {"-c", script, game_program(), weston.runtime(), empty},
                           seed_environment());
