@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../files.h"
 #include "../game_texts.h"
@@ -102,6 +103,32 @@ struct RunningGame {
     std::unique_ptr<xdriver::Process> process;
     Window window = 0;
 };
+
+// The game run to its end through the shell with `keys` on standard input in place of a terminal,
+// and what it wrote on standard error. `prepare` sets up the game's environment in shell and may
+// use $1 on, the `arguments`. A sanitizer build of the game keeps its list of suppressed leaks to
+// itself, so that standard error holds only what a player would see.
+struct ShellRun {
+    bool ended = false;  // within the tests' patience
+    int code = -1;
+    std::string errors;
+};
+inline ShellRun run_with_keys(const std::string& folder, const std::string& keys, const std::string& prepare,
+                              const std::string& display = "", const std::vector<std::string>& arguments = {}) {
+    write_file(folder + "/keys", keys);
+    const std::string script = prepare +
+                               "; export LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\""
+                               "; exec \"$0\" < keys > /dev/null 2> errors";
+    std::vector<std::string> shell_arguments = {"-c", script, game_program()};
+    shell_arguments.insert(shell_arguments.end(), arguments.begin(), arguments.end());
+    ShellRun run;
+    {
+        xdriver::Process game("/bin/sh", folder, display, shell_arguments, seed_environment());
+        run.ended = game.wait_exit(kPatience, run.code);
+    }
+    run.errors = read_file(folder + "/errors");
+    return run;
+}
 
 // Waits until the game thread (the program's main thread) has slept `count` more times: in a level
 // once a step of the line, at a prompt once a look at the key queue, 50 ms apart. The game's own

@@ -209,20 +209,13 @@ TEST(FaultsEndToEnd, WithoutADisplayStandardErrorHoldsOneLineSayingSo) {
     };
     for (const Case& c : cases) {
         const std::string folder = new_temp_folder();
-        write_file(folder + "/keys", "+\x1b");
-        // A sanitizer build of the game, when one is tested, keeps its list of suppressed leaks to itself.
-        const std::string script = std::string("unset XDG_RUNTIME_DIR WAYLAND_DISPLAY SDL_VIDEODRIVER") +
-                                   (*c.display ? "" : " DISPLAY") +
-                                   "; export LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\""
-                                   "; exec \"$0\" < keys > /dev/null 2> errors";
-        {
-            xdriver::Process game("/bin/sh", folder, c.display, {"-c", script, game_program()}, seed_environment());
-            int code = -1;
-            ASSERT_TRUE(game.wait_exit(kPatience, code)) << c.what;
-            EXPECT_EQ(code, 0) << c.what;
-        }
-        EXPECT_EQ(read_file(folder + "/errors"), "morvaltrek: keine Anzeige zu öffnen, das Spiel läuft im Terminal\n")
-            << c.what;
+        const ShellRun run = run_with_keys(
+            folder, "+\x1b",
+            std::string("unset XDG_RUNTIME_DIR WAYLAND_DISPLAY SDL_VIDEODRIVER") + (*c.display ? "" : " DISPLAY"),
+            c.display);
+        ASSERT_TRUE(run.ended) << c.what;
+        EXPECT_EQ(run.code, 0) << c.what;
+        EXPECT_EQ(run.errors, "morvaltrek: keine Anzeige zu öffnen, das Spiel läuft im Terminal\n") << c.what;
         std::filesystem::remove_all(folder);
     }
 }

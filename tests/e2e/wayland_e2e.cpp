@@ -59,22 +59,14 @@ TEST(WaylandEndToEnd, ACompositorWithoutASeatLeavesTheGameToTheTerminal) {
     };
     for (const Case& c : cases) {
         const std::string folder = new_temp_folder();
-        write_file(folder + "/keys", "+\x1b");
-        const std::string script = std::string(
-                                       "unset DISPLAY SDL_VIDEODRIVER; export XDG_RUNTIME_DIR=\"$1\" "
-                                       "WAYLAND_DISPLAY=wl-test") +
-                                   (*c.driver ? std::string(" SDL_VIDEODRIVER=") + c.driver : "") +
-                                   "; export LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\""
-                                   "; exec \"$0\" < keys > /dev/null 2> errors";
-        {
-            xdriver::Process game("/bin/sh", folder, "", {"-c", script, game_program(), weston.runtime()},
-                                  seed_environment());
-            int code = -1;
-            ASSERT_TRUE(game.wait_exit(kPatience, code)) << c.what;
-            EXPECT_EQ(code, 0) << c.what << ": the game crashed or failed";
-        }
-        EXPECT_EQ(read_file(folder + "/errors"), "morvaltrek: keine Anzeige zu öffnen, das Spiel läuft im Terminal\n")
-            << c.what;
+        const ShellRun run = run_with_keys(
+            folder, "+\x1b",
+            std::string("unset DISPLAY SDL_VIDEODRIVER; export XDG_RUNTIME_DIR=\"$1\" WAYLAND_DISPLAY=wl-test") +
+                (*c.driver ? std::string(" SDL_VIDEODRIVER=") + c.driver : ""),
+            "", {weston.runtime()});
+        ASSERT_TRUE(run.ended) << c.what;
+        EXPECT_EQ(run.code, 0) << c.what << ": the game crashed or failed";
+        EXPECT_EQ(run.errors, "morvaltrek: keine Anzeige zu öffnen, das Spiel läuft im Terminal\n") << c.what;
         std::filesystem::remove_all(folder);
     }
 }
