@@ -14,7 +14,7 @@ TEST_OPTIONS := -DMORVALTREK_TESTS=ON -DMORVALTREK_WERROR=ON
 SAN := $(CURDIR)/tests/sanitizers
 ASAN_FLAGS := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all
 
-.PHONY: run install test format format-check tidy bench sanitize fuzz package soak web web-test web-speed windows windows-test windows-speed
+.PHONY: run install test format format-check tidy bench sanitize fuzz package soak web web-test-site web-test web-speed windows windows-test windows-speed
 
 run:
 	@scripts/setup.sh run
@@ -138,18 +138,19 @@ web:
 # on an emulated phone with touch alone. The player's site (build-web) is played installed and
 # offline, and checked to take no seed (web_test.py runs the other files of tests/web too).
 # Debian's python3, for its selenium and Pillow (which reads the screenshots) packages.
-web-test: web
+web-test: web-test-site
+	/usr/bin/python3 tests/web/web_test.py build-web-test/site build-web/site
+
+web-test-site: web
 	@scripts/setup.sh web-test
 	@$(call WEB_CONFIGURE,build-web-test,-DMORVALTREK_TESTS=ON)
 	@echo "Building the browser's test build with Emscripten in build-web-test"
 	@$(WEB_ENV) cmake --build build-web-test -j $(JOBS)
-	/usr/bin/python3 tests/web/web_test.py build-web-test/site build-web/site
 
 # The line's pace in the browser against a bare loop of 10 ms timers, and the browser's CPU; a
-# measure, not a test.
-web-speed: web
-	@scripts/setup.sh web-test
-	cd tests/web && /usr/bin/python3 web_speed.py $(CURDIR)/build-web/site
+# measure, not a test. It plays the tests' seed, whose level 1 lets the line fall straight.
+web-speed: web-test-site
+	cd tests/web && /usr/bin/python3 web_speed.py $(CURDIR)/build-web-test/site
 
 # The game for Windows, cross-compiled with Debian's MinGW-w64: SDL2 is built for Windows once
 # (build-windows/sdl, from Debian's source package of the version the desktop build uses), then
@@ -180,6 +181,7 @@ windows-test: windows
 	@$(call CONFIGURE,$(BUILD),Release,$(TEST_OPTIONS))
 	@cmake --build $(BUILD) -j $(JOBS) --target e2e_tests
 	tests/windows/run_tests.sh $(WINDOWS_BUILD)/test $(BUILD)
+	/usr/bin/python3 tests/windows/check_zip.py $(WINDOWS_BUILD)/morvaltrek-*-windows-x64.zip
 
 # The line's pace of the Windows build under Wine against a bare loop of 10 ms sleeps built with
 # the same toolchain and run the same way, and the CPU of the game with Wine's server; a measure,

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """web_speed.py -- how fast the line runs in the browser, and what it costs; a measure, not a test.
 
-The line runs level 1 in headless Chromium; its steps are counted by the level points in the
+The line runs level 1 of the tests' seed in headless Chromium, on the browser's test build (the
+player's site with the loader that takes the seed from the page's address): that level's fall is
+clear of red and of the disc, so the line falls straight the whole measure. Its steps are counted by the level points in the
 status line, read off the canvas at both ends of the measure (they shrink by a hundredth a step).
 In the same page and over the same time a bare loop of 10 ms timers counts its rounds: the most a
 loop that sleeps 10 ms a step could make. The browser's CPU time is that of all its processes,
@@ -12,7 +14,7 @@ page starting (the module compiled and tuned by the browser, the copy for offlin
 for a second or so up to both cores on top of the title. Then on a page at rest, as the line is: loaded
 again, and once the noise has swept the screen twice.
 
-Usage: web_speed.py SITE_FOLDER [SECONDS] [ROUNDS]  (5 seconds, 3 rounds unless given)
+Usage: web_speed.py TEST_SITE_FOLDER [SECONDS] [ROUNDS]  (5 seconds, 3 rounds unless given)
 """
 import base64
 import os
@@ -22,7 +24,7 @@ import sys
 import time
 
 import web_test
-from web_test import HEIGHT, RED, WIDTH, YELLOW, BrowserGame, Page, read_cell
+from web_test import HEIGHT, RED, SEED, WIDTH, YELLOW, BrowserGame, Page, read_cell
 
 STATUS = """
 var d = document.getElementById('screen').getContext('2d').getImageData(0, 32, 800, 8).data;
@@ -124,23 +126,22 @@ def title_at_rest(page):
 
 
 def line_at_speed(page, profile, seconds):
-    """Level 1 with a clear fall: the line's steps a second, the bare loop's rounds a second, and
-    the browser's CPU meanwhile; None when the attempt is unfit or ended during the measure."""
+    """Level 1 of the tests' seed: the line's steps a second, the bare loop's rounds a second, and
+    the browser's CPU meanwhile."""
     d = page.d
     page.open()
     page.start_level_1()
     at = page.frame()
     # A clear fall: no red near the column the line falls down, and no disc to end the level.
-    if any(at(x, y) == RED for x in range(396, 405) for y in range(56, HEIGHT)):
-        return None
-    if any(at(x, y) == YELLOW for x in range(370, 431) for y in range(56, HEIGHT)):
-        return None
+    if any(at(x, y) == RED for x in range(396, 405) for y in range(56, HEIGHT)) or \
+            any(at(x, y) == YELLOW for x in range(370, 431) for y in range(56, HEIGHT)):
+        sys.exit("seed %d's level 1 has red or the disc in the line's fall: choose the seed again" % SEED)
     d.execute_script(BARE_LOOP)
     n0, t0, r0 = status(d)
     cpu = cpu_while(page, profile, seconds)
     n1, t1, r1 = status(d)
     if page.text(7, 1, 5) in ("LOSER", "WINNE"):
-        return None  # the attempt ended during the measure
+        sys.exit("the level ended during the measure: measure for fewer seconds")
     return (n1 - n0) / ((t1 - t0) / 1000), (r1 - r0) / ((t1 - t0) / 1000), cpu
 
 
@@ -155,6 +156,7 @@ def main():
         d = BrowserGame.driver
         profile = BrowserGame.profile
         page = Page(d, BrowserGame.url)
+        seeded = Page(d, BrowserGame.url + "?seed=%d" % SEED)
         page.open()
         page.wait_text(20, 30, "Pexa presentiert")
         print("browser CPU on the title just after the first load (the page starting): " +
@@ -164,13 +166,7 @@ def main():
             title_at_rest(page)
             title = cpu_while(page, profile, seconds)
             print("browser CPU on the title, at rest: " + shares_text(*title))
-            for attempt in range(20):
-                measured = line_at_speed(page, profile, seconds)
-                if measured:
-                    break
-            else:
-                sys.exit("no level with a clear fall in 20 attempts")
-            steps, bare, line = measured
+            steps, bare, line = line_at_speed(seeded, profile, seconds)
             print("line: %.1f steps/s; bare loop of 10 ms timers: %.1f rounds/s; ratio %.3f" %
                   (steps, bare, steps / bare))
             print("browser CPU while the line runs: " + shares_text(*line))
