@@ -17,6 +17,7 @@ Run as a script, it runs its siblings' tests too: web_touch_test.py (a phone), w
 Usage: web_test.py TEST_SITE_FOLDER PLAYERS_SITE_FOLDER [unittest arguments]
 """
 import base64
+import gzip
 import io
 import math
 import os
@@ -503,6 +504,21 @@ class PlayersSite(SiteBrowser):
         finally:
             stop_server(server)
         self.assertNotEqual(players, seeded)
+
+    def test_the_players_site_downloads_in_under_100_kb_compressed(self):
+        # What a first visit fetches and keeps for offline play, the files sw.js lists, as a server
+        # sends them gzip-compressed (at gzip's own default level): a phone on a slow network waits
+        # for all of it before the title shows. A failure names each file's share, to show what grew.
+        with open(os.path.join(PLAYERS_SITE, "sw.js")) as f:
+            listed = re.search(r"var FILES = \[(.*?)\];", f.read(), re.S)
+        self.assertTrue(listed, "no list of files in sw.js")
+        names = sorted({"index.html" if n == "./" else n for n in re.findall(r"'([^']+)'", listed.group(1))})
+        sizes = {}
+        for name in names:
+            with open(os.path.join(PLAYERS_SITE, name), "rb") as f:
+                sizes[name] = len(gzip.compress(f.read(), 6))
+        self.assertLess(sum(sizes.values()), 100 * 1024,
+                        "the site's download, gzip-compressed: " + ", ".join("%s %d" % i for i in sizes.items()))
 
 
 class BrowserGame(SiteBrowser):

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# windows_sdl_test.sh -- what tools/windows_sdl.sh asks apt for: the version of the native
+# architecture's libsdl2-dev, also where a second architecture's is installed beside it, and a
+# source line for each package line of the machine, in both of apt's formats. apt, dpkg and the
+# build are stand-ins that write down what they were asked.
+# Usage: windows_sdl_test.sh SCRIPT
+set -uo pipefail
+
+script=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() { echo "FAIL: $case_name: $*" >&2; failures=$((failures + 1)); }
+
+# The stand-ins. dpkg-query answers as dpkg does for a package installed for amd64 and, when the
+# case says so, for arm64 too: asked without an architecture it prints every version, run together.
+mkdir "$work/bin"
+cat > "$work/bin/dpkg" <<'EOF'
+#!/bin/sh
+[ "$1" = --print-architecture ] && echo amd64
+EOF
+cat > "$work/bin/dpkg-query" <<'EOF'
+#!/bin/sh
+for last; do :; done
+case "$last" in
+  libsdl2-dev:amd64) printf '2.26.5+dfsg-1' ;;
+  libsdl2-dev:arm64) [ -n "$SECOND_ARCH" ] && printf '2.26.5+dfsg-1' ;;
+  libsdl2-dev) printf '2.26.5+dfsg-1'; [ -n "$SECOND_ARCH" ] && printf '2.26.5+dfsg-1' ;;
+esac
+exit 0
+EOF
+cat > "$work/bin/apt-get" <<'EOF'
+#!/bin/sh
+echo "$*" >> "$LOG/apt-get"
+for a; do
+  case "$a" in
+    Dir::Etc::SourceList=*) cp "${a#*=}" "$LOG/sources.list" ;;
+    Dir::Etc::SourceParts=*) cp -r "${a#*=}" "$LOG/sources.list.d" ;;
+  esac
+done
+case " $* " in *" source "*) touch libsdl2_2.26.5+dfsg-1.dsc ;; esac
+EOF
+printf '#!/bin/sh\nexit 0\n' > "$work/bin/dpkg-source"
+printf '#!/bin/sh\nexit 0\n' > "$work/bin/cmake"
+chmod 755 "$work"/bin/*
+
+# Each case: the machine's apt folder and how many architectures have libsdl2-dev; what the script
+# must ask apt for, and the source lists it must hand apt (file name, then its whole text).
+run_case() {
+  case_name=$1 second_arch=$2
+  local etc=$work/$case_name/etc log=$work/$case_name/log
+  mkdir -p "$log"
+  (
+    cd "$work/$case_name" || exit 1
+    PATH=$work/bin:$PATH LOG=$log SECOND_ARCH=$second_arch WINDOWS_SDL_APT_ETC=$etc \
+      bash "$script" "$work/$case_name/out" > /dev/null 2> "$log/errors"
+  ) || fail "the script failed: $(cat "$log/errors")"
+  grep -qx '.* source --download-only libsdl2=2.26.5+dfsg-1' "$log/apt-get" ||
+    fail "apt was not asked for libsdl2=2.26.5+dfsg-1: $(grep source "$log/apt-get")"
+}
+expect_list() {
+  local got
+  got=$(cat "$work/$case_name/log/$1" 2> /dev/null)
+  [ "$got" = "$2" ] || fail "$1 holds [$got], not [$2]"
+}
+
+case_name=one-line-format
+mkdir -p "$work/$case_name/etc/sources.list.d"
+cat > "$work/$case_name/etc/sources.list" <<'EOF'
+# a comment, and a source line already there
+deb http://deb.debian.org/debian bookworm main
+deb-src http://deb.debian.org/debian bookworm main
+deb [arch=amd64,arm64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main
+EOF
+echo 'deb http://mirror.example/debian bookworm-updates main' > "$work/$case_name/etc/sources.list.d/extra.list"
+run_case "$case_name" ""
+expect_list sources.list 'deb-src http://deb.debian.org/debian bookworm main
+deb-src [arch=amd64,arm64 signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main'
+expect_list sources.list.d/extra.list 'deb-src http://mirror.example/debian bookworm-updates main'
+
+case_name=deb822-format-two-architectures
+mkdir -p "$work/$case_name/etc/sources.list.d"
+cat > "$work/$case_name/etc/sources.list.d/debian.sources" <<'EOF'
+Types: deb
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+run_case "$case_name" yes
+expect_list sources.list ''
+expect_list sources.list.d/debian.sources 'Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg'
+
+[ "$failures" -eq 0 ] || exit 1
+echo "windows_sdl.sh: both formats and two architectures: ok"
