@@ -27,10 +27,17 @@
 
   // Full screen, as Alt+Enter switches the desktop game's; the browser allows it only inside the
   // key's or the button's own event. Leaving it by the browser's means is simply followed: the
-  // picture fits the window again on the resize that comes with it.
+  // picture fits the window again on the resize that comes with it. A browser without full screen
+  // for a page (Safari on an iPhone) shows no button for it, and Alt+Enter does nothing there.
+  var root = document.documentElement;
+  var canFull = !!(document.fullscreenEnabled && root.requestFullscreen && document.exitFullscreen);
+  function quietly(promise) {
+    if (promise && promise.catch) promise.catch(function() {});
+  }
   function toggleFullScreen() {
-    if (document.fullscreenElement) document.exitFullscreen().catch(function() {});
-    else if (document.fullscreenEnabled) document.documentElement.requestFullscreen().catch(function() {});
+    if (!canFull) return;
+    if (document.fullscreenElement) quietly(document.exitFullscreen());
+    else quietly(root.requestFullscreen());
   }
   window.addEventListener('keydown', function(e) {
     if (e.altKey && !e.ctrlKey && !e.metaKey && (e.code == 'Enter' || e.code == 'NumpadEnter')) {
@@ -38,6 +45,6 @@
       if (!e.repeat) toggleFullScreen();
     }
   });
-  full.hidden = !document.fullscreenEnabled;
+  full.hidden = !canFull;
   full.addEventListener('click', toggleFullScreen);
 })();

@@ -11,6 +11,9 @@ Usage: web_touch_test.py TEST_SITE_FOLDER PLAYERS_SITE_FOLDER [unittest argument
 import sys
 import unittest
 
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
 import web_test
 from web_test import HEIGHT, RED, WIDTH, SiteBrowser, distance_to_path
 
@@ -64,7 +67,7 @@ class Fingers:
         self.send("touchCancel")
 
 
-class PhoneGame(SiteBrowser):
+class Phone(SiteBrowser):
     """A Pixel-sized phone, 390 x 844 CSS pixels at three display pixels each, with touch."""
     phone = (390, 844, 3)
 
@@ -83,6 +86,16 @@ class PhoneGame(SiteBrowser):
         self.fingers.down(9, left + width / 2, top + height / 2)
         self.fingers.up(9)
 
+    def on_page(self, x, y, view=None):
+        """Where the middle of surface pixel (x, y) lies on the page, in CSS pixels; `view` is the
+        picture's place on the page when already known."""
+        left, top, width, height = view or self.layout()["view"]
+        return left + (x + 0.5) * width / WIDTH, top + (y + 0.5) * height / HEIGHT
+
+
+class PhoneGame(Phone):
+    """The game played on the phone with fingers alone."""
+
     def start_level_1_by_touch(self):
         """A fresh page, and level 1 started with the Enter button alone, checked to be as the
         tests' seed lays it out: the picture just after it began, and the course of a rail into
@@ -94,12 +107,6 @@ class PhoneGame(SiteBrowser):
         p.wait_text(6, 1, " level: 1")
         at = p.frame()
         return at, self.assert_seeded_level_1(at)
-
-    def on_page(self, x, y, view=None):
-        """Where the middle of surface pixel (x, y) lies on the page, in CSS pixels; `view` is the
-        picture's place on the page when already known."""
-        left, top, width, height = view or self.layout()["view"]
-        return left + (x + 0.5) * width / WIDTH, top + (y + 0.5) * height / HEIGHT
 
     def test_the_picture_and_the_keys_fit_the_screen_in_every_orientation(self):
         p = self.page
@@ -215,6 +222,38 @@ class PhoneGame(SiteBrowser):
         # A button left held by the cancelled touch would join the second rail to the first.
         off = sorted(q for q in red if min(distance_to_path(q, first), distance_to_path(q, second)) >= 3)
         self.assertEqual(off[:3] + off[-3:], [], "rail pixels off both strokes, of %d" % len(off))
+
+
+class PhoneWithoutFullScreen(Phone):
+    """A phone whose browser has no full screen for a page, as Safari on an iPhone: the page's
+    errors are collected from its start."""
+    page_script = """
+        delete Element.prototype.requestFullscreen;
+        delete Document.prototype.fullscreenEnabled;
+        delete Document.prototype.exitFullscreen;
+        window.pageErrors = [];
+        window.addEventListener('error', function(e) { pageErrors.push(String(e.message)); });
+        window.addEventListener('unhandledrejection', function(e) { pageErrors.push(String(e.reason)); });
+        var logError = console.error;
+        console.error = function() {
+            pageErrors.push(Array.prototype.join.call(arguments, ' '));
+            return logError.apply(console, arguments);
+        };"""
+
+    def test_no_full_screen_button_alt_enter_is_harmless_and_the_game_plays(self):
+        p = self.page
+        p.open()
+        p.wait_text(35, 48, "Level : 1")
+        shown = [b["label"] for b in self.layout()["buttons"] if b["shown"]]
+        # A keyboard's Alt+Enter, as a tablet's may send it, then the game's keys by finger: the
+        # title still waits for its level, and starts it.
+        ActionChains(self.driver).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
+        self.tap("+")
+        p.wait_text(35, 48, "Level : 2")
+        self.tap("Enter")
+        p.wait_text(6, 1, " level: 2")
+        errors = self.driver.execute_script("return window.pageErrors")
+        self.assertEqual((shown, errors), (["−", "+", "Enter", "Esc"], []))
 
 
 class DesktopLayout(SiteBrowser):
