@@ -161,8 +161,12 @@ class PhoneGame(Phone):
         message = " Das Programm wird jetzt mit einer belibigen Taste beendet. . ."
         p.wait_text(7, 1, message)
         self.assertFalse(p.ended())
+        view = self.layout()["view"]
         self.tap("Enter")
         p.wait_for(p.ended, "the page to say that the game has ended")
+        # The buttons, which have no game left to send keys to, are gone; the picture stays put.
+        after = self.layout()
+        self.assertEqual(([b["label"] for b in after["buttons"] if b["shown"]], after["view"]), ([], view))
 
     def test_one_finger_lays_a_rail_into_the_disc_and_a_second_finger_breaks_nothing(self):
         p = self.page
@@ -254,6 +258,66 @@ class PhoneWithoutFullScreen(Phone):
         p.wait_text(6, 1, " level: 2")
         errors = self.driver.execute_script("return window.pageErrors")
         self.assertEqual((shown, errors), (["−", "+", "Enter", "Esc"], []))
+
+
+class TouchScreenBesideAMouse(Phone):
+    """A desktop window on a touch screen whose main pointer is a mouse: the browser has touch
+    points, but no finger among its pointers. (Chromium's touch emulation makes every pointer a
+    finger, so the touch points are given to the page instead.)"""
+    phone = None
+    page_script = "Object.defineProperty(Navigator.prototype, 'maxTouchPoints', {get: function() { return 5; }});"
+
+    def test_the_key_buttons_show_from_the_start(self):
+        p = self.page
+        p.open()
+        p.wait_text(35, 48, "Level : 1")
+        page = self.layout()
+        coarse = self.driver.execute_script("return matchMedia('(any-pointer: coarse)').matches")
+        self.assertEqual((coarse, [b["label"] for b in page["buttons"] if b["shown"]], page["fitted"]),
+                         (False, ["−", "+", "Enter", "Esc", "Vollbild"], "%dx%d@1" % tuple(page["viewport"])))
+
+
+class FirstTouch(Phone):
+    """A desktop browser that shows no sign of a touch screen (no touch points, no finger among
+    its pointers) until a finger touches it, as Firefox's touch emulation does."""
+    phone = None
+
+    def test_a_first_touch_draws_a_rail_on_a_still_picture_and_the_buttons_appear_once_it_lifts(self):
+        p = self.page
+        path = [(60, 300), (110, 320), (160, 340), (200, 400)]
+        at, _ = self.start_seeded_level_1()
+        red_before = at.pixels_of(RED, top=64)
+        before = self.layout()
+        # The finger lands on the picture and draws, each place read by a step (more rail shows,
+        # wherever a moved picture would have put it) before it moves on; the page is read again
+        # at every place.
+        seen = []
+        drawn = set()
+
+        def more_rail():
+            now = p.frame().pixels_of(RED, top=64) - red_before
+            if len(now) > len(drawn):
+                drawn.update(now)
+                return True
+            return False
+
+        self.fingers.down(0, *self.on_page(*path[0], before["view"]))
+        p.wait_for(more_rail, "the rail's first dot")
+        for point in path[1:]:
+            now = self.layout()
+            seen.append((now["view"], [b["label"] for b in now["buttons"] if b["shown"]]))
+            self.fingers.move(0, *self.on_page(*point, before["view"]))
+            p.wait_for(more_rail, "the rail toward %r" % (point,))
+        self.fingers.up(0)
+        p.wait_for(lambda: [b for b in self.layout()["buttons"] if b["shown"]], "the key buttons")
+        p.wait_a_step()
+        # The rail lies along the finger's path alone, to where it lifted: the picture moved
+        # aside for the buttons only after the game had taken the lift.
+        rail = p.frame().pixels_of(RED, top=64) - red_before
+        off = sorted(q for q in rail if distance_to_path(q, path) >= 3)
+        after = self.layout()
+        self.assertEqual((before["buttons"][0]["shown"], seen, off[:5], after["view"] != before["view"]),
+                         (False, [(before["view"], [])] * 3, [], True))
 
 
 class DesktopLayout(SiteBrowser):
