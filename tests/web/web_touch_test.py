@@ -17,7 +17,8 @@ from selenium.webdriver.common.keys import Keys
 import web_test
 from web_test import HEIGHT, RED, WIDTH, SiteBrowser, distance_to_path
 
-# The page as laid out on a phone: the picture, the key buttons, the viewport and its scrolling.
+# The page as laid out on a phone: the picture, the key buttons, the request to turn the phone,
+# the viewport and its scrolling.
 LAYOUT = """
 var view = document.getElementById('view'), r = view.getBoundingClientRect();
 var keys = document.getElementById('keys');
@@ -26,7 +27,9 @@ var buttons = Array.prototype.map.call(keys.querySelectorAll('button'), function
     return {label: b.textContent, shown: !keys.hidden && !b.hidden && q.width > 0,
             rect: [q.left, q.top, q.width, q.height]};
 });
+var turn = document.getElementById('turn'), t = turn && turn.getBoundingClientRect();
 return {view: [r.left, r.top, r.width, r.height], backing: [view.width, view.height],
+        turn: !t || turn.hidden || t.height == 0 ? null : {text: turn.textContent, rect: [t.left, t.top, t.width, t.height]},
         dpr: devicePixelRatio, viewport: [innerWidth, innerHeight], fitted: view.dataset.fitted,
         scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight,
                  scrollX, scrollY],
@@ -74,6 +77,11 @@ class Phone(SiteBrowser):
     def setUp(self):
         super().setUp()
         self.fingers = Fingers(self.driver)
+        if self.phone:
+            # A test that turns the phone leaves it as the next test expects it.
+            self.addCleanup(self.driver.execute_cdp_cmd, "Emulation.setDeviceMetricsOverride", {
+                "width": self.phone[0], "height": self.phone[1], "deviceScaleFactor": self.phone[2],
+                "mobile": True})
 
     def layout(self):
         return self.driver.execute_script(LAYOUT)
@@ -144,6 +152,56 @@ class PhoneGame(Phone):
                     self.assertGreaterEqual(min(bw, bh), 48, b["label"])
                     self.assertFalse(overlaps(b["rect"], page["view"]), b["label"])
                     self.assertTrue(0 <= bl and bl + bw <= width and 0 <= bt and bt + bh <= height, b["label"])
+
+    def screen(self, width, height, dpr):
+        """The phone's screen made `width` x `height` CSS pixels at `dpr` display pixels each, as a
+        turn of the phone does; the page's layout once it has followed."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": dpr, "mobile": True})
+        self.page.wait_for(lambda: self.layout()["fitted"] == "%dx%d@%g" % (width, height, dpr),
+                           "the page to follow the screen")
+        return self.layout()
+
+    def test_upright_the_page_asks_for_the_phone_to_be_turned_beside_the_picture_and_plays_on(self):
+        p = self.page
+        p.open()
+        p.wait_text(35, 48, "Level : 1")
+        request = "Bitte das Telefon quer halten: Morvaltrek wird quer gespielt."
+        expected, seen = [], []
+        for width, height, dpr in [(390, 844, 3), (320, 480, 2), (360, 640, 3)]:
+            page = self.screen(width, height, dpr)
+            turn = page["turn"] or {"text": None, "rect": [0, 0, 0, 0]}
+            l, t, w, h = turn["rect"]
+            in_the_way = [b["label"] for b in page["buttons"] if b["shown"] and overlaps(b["rect"], turn["rect"])]
+            if overlaps(page["view"], turn["rect"]):
+                in_the_way.append("picture")
+            # The request, whole on the screen and clear of the picture and the keys; the picture
+            # as wide as the screen, to the display pixel.
+            seen.append((turn["text"], in_the_way, 0 <= l and l + w <= width and 0 <= t and t + h <= height,
+                         page["backing"][0]))
+            expected.append((request, [], True, width * dpr))
+        # Meanwhile the game goes on: upright, a level starts and its line falls.
+        self.tap("Enter")
+        p.wait_text(6, 1, " level: 1")
+        p.wait_a_step()
+        self.assertEqual(seen, expected)
+
+    def test_across_the_picture_takes_the_whole_height_and_the_keys_lie_beside_it(self):
+        p = self.page
+        p.open()
+        p.wait_text(35, 48, "Level : 1")
+        expected, seen = [], []
+        # Whole display pixels only: 851 x 393 at 2.625 has 1031.625 of them in its height, and
+        # the picture takes 1031.
+        for width, height, dpr, size in [(844, 390, 3, [1560, 1170]), (740, 360, 4, [1920, 1440]),
+                                         (851, 393, 2.625, [1375, 1031])]:
+            self.screen(height, width, dpr)  # turned from upright
+            page = self.screen(width, height, dpr)
+            left, top, w, h = page["view"]
+            beside = all(b["rect"][0] >= left + w for b in page["buttons"] if b["shown"])
+            seen.append((page["turn"], page["backing"], round(top * dpr), beside))
+            expected.append((None, size, 0, True))
+        self.assertEqual(seen, expected)
 
     def test_plus_and_enter_start_level_2_and_esc_and_a_last_key_end_the_game(self):
         p = self.page
