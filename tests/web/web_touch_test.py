@@ -27,9 +27,9 @@ var buttons = Array.prototype.map.call(keys.querySelectorAll('button'), function
     return {label: b.textContent, shown: !keys.hidden && !b.hidden && q.width > 0,
             rect: [q.left, q.top, q.width, q.height]};
 });
-var turn = document.getElementById('turn'), t = turn && turn.getBoundingClientRect();
-return {view: [r.left, r.top, r.width, r.height], backing: [view.width, view.height],
-        turn: !t || turn.hidden || t.height == 0 ? null : {text: turn.textContent, rect: [t.left, t.top, t.width, t.height]},
+var turn = document.getElementById('turn'), t = turn && !turn.hidden && turn.getBoundingClientRect();
+var request = t && t.height > 0 ? {text: turn.textContent, rect: [t.left, t.top, t.width, t.height]} : null;
+return {view: [r.left, r.top, r.width, r.height], backing: [view.width, view.height], turn: request,
         dpr: devicePixelRatio, viewport: [innerWidth, innerHeight], fitted: view.dataset.fitted,
         scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight,
                  scrollX, scrollY],
@@ -172,7 +172,8 @@ class PhoneGame(Phone):
             page = self.screen(width, height, dpr)
             turn = page["turn"] or {"text": None, "rect": [0, 0, 0, 0]}
             l, t, w, h = turn["rect"]
-            in_the_way = [b["label"] for b in page["buttons"] if b["shown"] and overlaps(b["rect"], turn["rect"])]
+            in_the_way = [b["label"] for b in page["buttons"]
+                          if b["shown"] and overlaps(b["rect"], turn["rect"])]
             if overlaps(page["view"], turn["rect"]):
                 in_the_way.append("picture")
             # The request, whole on the screen and clear of the picture and the keys; the picture
