@@ -16,35 +16,48 @@ var Scale = (function() {
   var picture = document.getElementById('screen');
   var view = document.getElementById('view');
   var keys = document.getElementById('keys');
+  var turn = document.getElementById('turn');
   var repeated = document.createElement('canvas');  // the picture at a whole multiple
-  var MARGIN = 2;  // CSS pixels around the picture, for its frame
-  var GAP = 8;     // CSS pixels between the picture and the keys
+  var MARGIN = 2;  // CSS pixels around the picture for its frame, where there are no key buttons
+  var GAP = 8;     // CSS pixels between the picture, the keys and the request to turn the phone
   var s = 1;       // display pixels per picture pixel
   var k = 1;       // the whole multiple the picture is repeated to
   var dirty = null;
   var asked = false;
 
   // The picture's size and place, and the keys' place, for the window as it is now. The keys lie
-  // below the picture on a tall screen and beside it on a wide one.
+  // below the picture on a tall screen and beside it on a wide one. On a touch screen (the keys
+  // show) the picture reaches the screen's edges: a phone held across gives it its whole height.
+  // Held upright, a phone shows the picture at a third of its height: the page asks, above the
+  // picture, for it to be turned, and the game plays on meanwhile.
   function fit() {
     var dpr = window.devicePixelRatio || 1;
     var width = document.documentElement.clientWidth, height = document.documentElement.clientHeight;
     var wide = width * 3 > height * 4;
-    var barW = 0, barH = 0;
-    if (!keys.hidden) {
+    var touch = !keys.hidden;
+    var barW = 0, barH = 0, noteH = 0;
+    if (touch) {
       keys.className = wide ? 'beside' : 'below';
       keys.style.maxWidth = wide ? '' : width + 'px';
       keys.style.maxHeight = wide ? height + 'px' : '';
       if (wide) barW = keys.offsetWidth + GAP; else barH = keys.offsetHeight + GAP;
     }
-    var roomW = Math.max(1, width - barW - 2 * MARGIN), roomH = Math.max(1, height - barH - 2 * MARGIN);
+    turn.hidden = !(touch && height > width);
+    if (!turn.hidden) {
+      turn.style.width = width + 'px';
+      noteH = turn.offsetHeight + GAP;
+    }
+    var margin = touch ? 0 : MARGIN;
+    var roomW = Math.max(1, width - barW - 2 * margin);
+    var roomH = Math.max(1, height - noteH - barH - 2 * margin);
     s = Math.min(roomW * dpr / 800, roomH * dpr / 600);
     var w = Math.max(1, Math.floor(800 * s + 1e-6)), h = Math.max(1, Math.floor(600 * s + 1e-6));
     var up = Math.max(1, Math.ceil(s - 1e-6));
     k = s < 1 || s / up >= 0.75 ? up : Math.floor(s + 1e-6);
-    // The group of picture and keys is centred; the picture's corner lies on a display pixel.
+    // The group of request, picture and keys is centred; the picture's corner lies on a display
+    // pixel.
     var left = Math.round(((width - barW - w / dpr) / 2) * dpr) / dpr;
-    var top = Math.round(((height - barH - h / dpr) / 2) * dpr) / dpr;
+    var top = Math.round((noteH + (height - noteH - barH - h / dpr) / 2) * dpr) / dpr;
     view.style.left = left + 'px';
     view.style.top = top + 'px';
     view.style.width = w / dpr + 'px';
@@ -57,9 +70,13 @@ var Scale = (function() {
       repeated.width = 800 * k;
       repeated.height = 600 * k;
     }
-    if (!keys.hidden) {
+    if (touch) {
       keys.style.left = (wide ? left + w / dpr + GAP : (width - keys.offsetWidth) / 2) + 'px';
       keys.style.top = (wide ? (height - keys.offsetHeight) / 2 : top + h / dpr + GAP) + 'px';
+    }
+    if (!turn.hidden) {
+      turn.style.left = '0px';
+      turn.style.top = top - noteH + 'px';
     }
     draw(0, 0, 800, 600);
     // The window this layout was made for, so that a test can tell it from the one before.

@@ -417,6 +417,8 @@ class SiteBrowser(unittest.TestCase):
     `phone` as start_browser takes them."""
     window = "1024,768"
     phone = None
+    # Script run in every page before the page's own, to make the browser one without some feature.
+    page_script = None
 
     @classmethod
     def setUpClass(cls):
@@ -424,7 +426,11 @@ class SiteBrowser(unittest.TestCase):
         cls.profile = tempfile.mkdtemp(prefix="morvaltrek-chromium-")
         try:
             cls.driver = start_browser(cls.profile, cls.window, cls.phone)
+            if cls.page_script:
+                cls.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": cls.page_script})
         except WebDriverException:
+            if hasattr(cls, "driver"):
+                cls.driver.quit()
             stop_server(cls.server)
             shutil.rmtree(cls.profile, ignore_errors=True)
             raise

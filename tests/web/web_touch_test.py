@@ -11,10 +11,14 @@ Usage: web_touch_test.py TEST_SITE_FOLDER PLAYERS_SITE_FOLDER [unittest argument
 import sys
 import unittest
 
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
 import web_test
 from web_test import HEIGHT, RED, WIDTH, SiteBrowser, distance_to_path
 
-# The page as laid out on a phone: the picture, the key buttons, the viewport and its scrolling.
+# The page as laid out on a phone: the picture, the key buttons, the request to turn the phone,
+# the viewport and its scrolling.
 LAYOUT = """
 var view = document.getElementById('view'), r = view.getBoundingClientRect();
 var keys = document.getElementById('keys');
@@ -23,7 +27,9 @@ var buttons = Array.prototype.map.call(keys.querySelectorAll('button'), function
     return {label: b.textContent, shown: !keys.hidden && !b.hidden && q.width > 0,
             rect: [q.left, q.top, q.width, q.height]};
 });
-return {view: [r.left, r.top, r.width, r.height], backing: [view.width, view.height],
+var turn = document.getElementById('turn'), t = turn && !turn.hidden && turn.getBoundingClientRect();
+var request = t && t.height > 0 ? {text: turn.textContent, rect: [t.left, t.top, t.width, t.height]} : null;
+return {view: [r.left, r.top, r.width, r.height], backing: [view.width, view.height], turn: request,
         dpr: devicePixelRatio, viewport: [innerWidth, innerHeight], fitted: view.dataset.fitted,
         scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight,
                  scrollX, scrollY],
@@ -64,13 +70,18 @@ class Fingers:
         self.send("touchCancel")
 
 
-class PhoneGame(SiteBrowser):
+class Phone(SiteBrowser):
     """A Pixel-sized phone, 390 x 844 CSS pixels at three display pixels each, with touch."""
     phone = (390, 844, 3)
 
     def setUp(self):
         super().setUp()
         self.fingers = Fingers(self.driver)
+        if self.phone:
+            # A test that turns the phone leaves it as the next test expects it.
+            self.addCleanup(self.driver.execute_cdp_cmd, "Emulation.setDeviceMetricsOverride", {
+                "width": self.phone[0], "height": self.phone[1], "deviceScaleFactor": self.phone[2],
+                "mobile": True})
 
     def layout(self):
         return self.driver.execute_script(LAYOUT)
@@ -83,6 +94,16 @@ class PhoneGame(SiteBrowser):
         self.fingers.down(9, left + width / 2, top + height / 2)
         self.fingers.up(9)
 
+    def on_page(self, x, y, view=None):
+        """Where the middle of surface pixel (x, y) lies on the page, in CSS pixels; `view` is the
+        picture's place on the page when already known."""
+        left, top, width, height = view or self.layout()["view"]
+        return left + (x + 0.5) * width / WIDTH, top + (y + 0.5) * height / HEIGHT
+
+
+class PhoneGame(Phone):
+    """The game played on the phone with fingers alone."""
+
     def start_level_1_by_touch(self):
         """A fresh page, and level 1 started with the Enter button alone, checked to be as the
         tests' seed lays it out: the picture just after it began, and the course of a rail into
@@ -94,12 +115,6 @@ class PhoneGame(SiteBrowser):
         p.wait_text(6, 1, " level: 1")
         at = p.frame()
         return at, self.assert_seeded_level_1(at)
-
-    def on_page(self, x, y, view=None):
-        """Where the middle of surface pixel (x, y) lies on the page, in CSS pixels; `view` is the
-        picture's place on the page when already known."""
-        left, top, width, height = view or self.layout()["view"]
-        return left + (x + 0.5) * width / WIDTH, top + (y + 0.5) * height / HEIGHT
 
     def test_the_picture_and_the_keys_fit_the_screen_in_every_orientation(self):
         p = self.page
@@ -138,6 +153,57 @@ class PhoneGame(SiteBrowser):
                     self.assertFalse(overlaps(b["rect"], page["view"]), b["label"])
                     self.assertTrue(0 <= bl and bl + bw <= width and 0 <= bt and bt + bh <= height, b["label"])
 
+    def screen(self, width, height, dpr):
+        """The phone's screen made `width` x `height` CSS pixels at `dpr` display pixels each, as a
+        turn of the phone does; the page's layout once it has followed."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": dpr, "mobile": True})
+        self.page.wait_for(lambda: self.layout()["fitted"] == "%dx%d@%g" % (width, height, dpr),
+                           "the page to follow the screen")
+        return self.layout()
+
+    def test_upright_the_page_asks_for_the_phone_to_be_turned_beside_the_picture_and_plays_on(self):
+        p = self.page
+        p.open()
+        p.wait_text(35, 48, "Level : 1")
+        request = "Bitte das Telefon quer halten: Morvaltrek wird quer gespielt."
+        expected, seen = [], []
+        for width, height, dpr in [(390, 844, 3), (320, 480, 2), (360, 640, 3)]:
+            page = self.screen(width, height, dpr)
+            turn = page["turn"] or {"text": None, "rect": [0, 0, 0, 0]}
+            l, t, w, h = turn["rect"]
+            in_the_way = [b["label"] for b in page["buttons"]
+                          if b["shown"] and overlaps(b["rect"], turn["rect"])]
+            if overlaps(page["view"], turn["rect"]):
+                in_the_way.append("picture")
+            # The request, whole on the screen and clear of the picture and the keys; the picture
+            # as wide as the screen, to the display pixel.
+            seen.append((turn["text"], in_the_way, 0 <= l and l + w <= width and 0 <= t and t + h <= height,
+                         page["backing"][0]))
+            expected.append((request, [], True, width * dpr))
+        # Meanwhile the game goes on: upright, a level starts and its line falls.
+        self.tap("Enter")
+        p.wait_text(6, 1, " level: 1")
+        p.wait_a_step()
+        self.assertEqual(seen, expected)
+
+    def test_across_the_picture_takes_the_whole_height_and_the_keys_lie_beside_it(self):
+        p = self.page
+        p.open()
+        p.wait_text(35, 48, "Level : 1")
+        expected, seen = [], []
+        # Whole display pixels only: 851 x 393 at 2.625 has 1031.625 of them in its height, and
+        # the picture takes 1031.
+        for width, height, dpr, size in [(844, 390, 3, [1560, 1170]), (740, 360, 4, [1920, 1440]),
+                                         (851, 393, 2.625, [1375, 1031])]:
+            self.screen(height, width, dpr)  # turned from upright
+            page = self.screen(width, height, dpr)
+            left, top, w, h = page["view"]
+            beside = all(b["rect"][0] >= left + w for b in page["buttons"] if b["shown"])
+            seen.append((page["turn"], page["backing"], round(top * dpr), beside))
+            expected.append((None, size, 0, True))
+        self.assertEqual(seen, expected)
+
     def test_plus_and_enter_start_level_2_and_esc_and_a_last_key_end_the_game(self):
         p = self.page
         p.open()
@@ -154,8 +220,12 @@ class PhoneGame(SiteBrowser):
         message = " Das Programm wird jetzt mit einer belibigen Taste beendet. . ."
         p.wait_text(7, 1, message)
         self.assertFalse(p.ended())
+        view = self.layout()["view"]
         self.tap("Enter")
         p.wait_for(p.ended, "the page to say that the game has ended")
+        # The buttons, which have no game left to send keys to, are gone; the picture stays put.
+        after = self.layout()
+        self.assertEqual(([b["label"] for b in after["buttons"] if b["shown"]], after["view"]), ([], view))
 
     def test_one_finger_lays_a_rail_into_the_disc_and_a_second_finger_breaks_nothing(self):
         p = self.page
@@ -215,6 +285,98 @@ class PhoneGame(SiteBrowser):
         # A button left held by the cancelled touch would join the second rail to the first.
         off = sorted(q for q in red if min(distance_to_path(q, first), distance_to_path(q, second)) >= 3)
         self.assertEqual(off[:3] + off[-3:], [], "rail pixels off both strokes, of %d" % len(off))
+
+
+class PhoneWithoutFullScreen(Phone):
+    """A phone whose browser has no full screen for a page, as Safari on an iPhone: the page's
+    errors are collected from its start."""
+    page_script = """
+        delete Element.prototype.requestFullscreen;
+        delete Document.prototype.fullscreenEnabled;
+        delete Document.prototype.exitFullscreen;
+        window.pageErrors = [];
+        window.addEventListener('error', function(e) { pageErrors.push(String(e.message)); });
+        window.addEventListener('unhandledrejection', function(e) { pageErrors.push(String(e.reason)); });
+        var logError = console.error;
+        console.error = function() {
+            pageErrors.push(Array.prototype.join.call(arguments, ' '));
+            return logError.apply(console, arguments);
+        };"""
+
+    def test_no_full_screen_button_alt_enter_is_harmless_and_the_game_plays(self):
+        p = self.page
+        p.open()
+        p.wait_text(35, 48, "Level : 1")
+        shown = [b["label"] for b in self.layout()["buttons"] if b["shown"]]
+        # A keyboard's Alt+Enter, as a tablet's may send it, then the game's keys by finger: the
+        # title still waits for its level, and starts it.
+        ActionChains(self.driver).key_down(Keys.ALT).send_keys(Keys.ENTER).key_up(Keys.ALT).perform()
+        self.tap("+")
+        p.wait_text(35, 48, "Level : 2")
+        self.tap("Enter")
+        p.wait_text(6, 1, " level: 2")
+        errors = self.driver.execute_script("return window.pageErrors")
+        self.assertEqual((shown, errors), (["−", "+", "Enter", "Esc"], []))
+
+
+class TouchScreenBesideAMouse(Phone):
+    """A desktop window on a touch screen whose main pointer is a mouse: the browser has touch
+    points, but no finger among its pointers. (Chromium's touch emulation makes every pointer a
+    finger, so the touch points are given to the page instead.)"""
+    phone = None
+    page_script = "Object.defineProperty(Navigator.prototype, 'maxTouchPoints', {get: function() { return 5; }});"
+
+    def test_the_key_buttons_show_from_the_start(self):
+        p = self.page
+        p.open()
+        p.wait_text(35, 48, "Level : 1")
+        page = self.layout()
+        coarse = self.driver.execute_script("return matchMedia('(any-pointer: coarse)').matches")
+        self.assertEqual((coarse, [b["label"] for b in page["buttons"] if b["shown"]], page["fitted"]),
+                         (False, ["−", "+", "Enter", "Esc", "Vollbild"], "%dx%d@1" % tuple(page["viewport"])))
+
+
+class FirstTouch(Phone):
+    """A desktop browser that shows no sign of a touch screen (no touch points, no finger among
+    its pointers) until a finger touches it, as Firefox's touch emulation does."""
+    phone = None
+
+    def test_a_first_touch_draws_a_rail_on_a_still_picture_and_the_buttons_appear_once_it_lifts(self):
+        p = self.page
+        path = [(60, 300), (110, 320), (160, 340), (200, 400)]
+        at, _ = self.start_seeded_level_1()
+        red_before = at.pixels_of(RED, top=64)
+        before = self.layout()
+        # The finger lands on the picture and draws, each place read by a step (more rail shows,
+        # wherever a moved picture would have put it) before it moves on; the page is read again
+        # at every place.
+        seen = []
+        drawn = set()
+
+        def more_rail():
+            now = p.frame().pixels_of(RED, top=64) - red_before
+            if len(now) > len(drawn):
+                drawn.update(now)
+                return True
+            return False
+
+        self.fingers.down(0, *self.on_page(*path[0], before["view"]))
+        p.wait_for(more_rail, "the rail's first dot")
+        for point in path[1:]:
+            now = self.layout()
+            seen.append((now["view"], [b["label"] for b in now["buttons"] if b["shown"]]))
+            self.fingers.move(0, *self.on_page(*point, before["view"]))
+            p.wait_for(more_rail, "the rail toward %r" % (point,))
+        self.fingers.up(0)
+        p.wait_for(lambda: [b for b in self.layout()["buttons"] if b["shown"]], "the key buttons")
+        p.wait_a_step()
+        # The rail lies along the finger's path alone, to where it lifted: the picture moved
+        # aside for the buttons only after the game had taken the lift.
+        rail = p.frame().pixels_of(RED, top=64) - red_before
+        off = sorted(q for q in rail if distance_to_path(q, path) >= 3)
+        after = self.layout()
+        self.assertEqual((before["buttons"][0]["shown"], seen, off[:5], after["view"] != before["view"]),
+                         (False, [(before["view"], [])] * 3, [], True))
 
 
 class DesktopLayout(SiteBrowser):
