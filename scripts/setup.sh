@@ -20,8 +20,11 @@ case "${1:-run}" in
   package) packages+=(dpkg-dev file gzip lintian desktop-file-utils appstream) ;;
   # Emscripten builds the browser's module.
   web) packages+=(emscripten) ;;
-  # Chromium, its driver and selenium play it in the tests, and Pillow reads their screenshots.
-  web-test) packages+=(emscripten chromium chromium-driver python3-selenium python3-pil) ;;
+  # Chromium, its driver and selenium play it in the tests, and Pillow reads their screenshots;
+  # Firefox is driven over WebDriver BiDi's websocket (python3-websockets), WebKitGTK through its
+  # driver, whose MiniBrowser needs a display (Xvfb) and a window manager to have the focus (openbox).
+  web-test) packages+=(emscripten chromium chromium-driver python3-selenium python3-pil firefox-esr
+                       python3-websockets webkit2gtk-driver xvfb openbox) ;;
   # The MinGW-w64 compiler in its POSIX thread model (std::thread); dpkg-dev and xz-utils unpack
   # Debian's source of SDL2 (tools/windows_sdl.sh), googletest is GoogleTest's source for the
   # Windows unit tests, wine64 and Xvfb run them and the game, and xwininfo (x11-utils) sees the

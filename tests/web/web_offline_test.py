@@ -2,8 +2,8 @@
 """web_offline_test.py -- the game installed and played without a network.
 
 A copy of the site players get (make web) is served, so that the test can stop its server (the
-network is gone) and change the copy as a new build would. Installability is Chromium's own check,
-asked through the DevTools protocol.
+network is gone) and change the copy as a new build would, in Chromium, Firefox and WebKit.
+Installability is Chromium's own check, asked through the DevTools protocol.
 
 Usage: web_offline_test.py TEST_SITE_FOLDER PLAYERS_SITE_FOLDER [unittest arguments]
 """
@@ -44,7 +44,12 @@ fetch(document.querySelector('link[rel=manifest]').href).then(function(r) { retu
 }).then(done, function(error) { done(String(error)); });"""
 
 
-class OfflineGame(unittest.TestCase):
+class KeptForOffline:
+    """The site players get, kept by the browser and played without the network: a browser of
+    its own for every test, started with the kind of browser the class names (see
+    web_test.start_browser). Played in every engine, by the classes below."""
+    engine = "chromium"
+
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="morvaltrek-site-")
         self.site = os.path.join(self.folder, "site")
@@ -52,7 +57,7 @@ class OfflineGame(unittest.TestCase):
         self.port = free_port()
         self.server, self.url = start_server(self.site, self.port)
         self.profile = tempfile.mkdtemp(prefix="morvaltrek-chromium-")
-        self.driver = start_browser(self.profile)
+        self.driver = start_browser(self.profile, engine=self.engine)
         self.driver.set_script_timeout(TIMEOUT)
         self.page = Page(self.driver, self.url)
 
@@ -112,6 +117,10 @@ class OfflineGame(unittest.TestCase):
         p.wait_text(20, 30, "Pexa presentiert")
         self.assertEqual(self.driver.execute_script(build), "second")
 
+
+class OfflineGame(KeptForOffline, unittest.TestCase):
+    """In Chromium, also its own check that the page may be installed."""
+
     def test_chromium_finds_the_page_installable_and_its_icons_load(self):
         p = self.page
         p.open()
@@ -122,6 +131,14 @@ class OfflineGame(unittest.TestCase):
         self.assertEqual(self.driver.execute_async_script(ICONS), [["192x192", "192x192"], ["512x512", "512x512"]])
         with urllib.request.urlopen(self.url + "favicon.ico", timeout=TIMEOUT) as answer:
             self.assertEqual(answer.read(4), b"\0\0\1\0")
+
+
+class FirefoxOffline(KeptForOffline, unittest.TestCase):
+    engine = "firefox"
+
+
+class WebKitOffline(KeptForOffline, unittest.TestCase):
+    engine = "webkit"
 
 
 if __name__ == "__main__":

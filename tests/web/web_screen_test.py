@@ -4,7 +4,8 @@ and the mouse wheel in notches.
 
 What the player sees is read back from a real screenshot of the page, not from the game's canvas:
 the scaling happens on the way from the one to the other. Rails are drawn with real mouse input
-through ChromeDriver; wheel events are sent through the DevTools protocol, as a touchpad sends them.
+through the engine's driver; wheel events are sent through Chromium's DevTools protocol, as a
+touchpad sends them.
 
 Usage: web_screen_test.py TEST_SITE_FOLDER PLAYERS_SITE_FOLDER [unittest arguments]
 """
@@ -32,8 +33,9 @@ requestAnimationFrame(function() { requestAnimationFrame(function() {
 }); });"""
 
 
-class DesktopWindows(SiteBrowser):
-    """Windows from small to large, without touch, at one display pixel per CSS pixel."""
+class WindowSizes:
+    """Windows from small to large, without touch, at one display pixel per CSS pixel. Played in
+    every engine, by the classes below."""
 
     def settled(self):
         self.driver.set_script_timeout(web_test.TIMEOUT)
@@ -114,6 +116,10 @@ class DesktopWindows(SiteBrowser):
                            for x in range(int(left), min(sw, int(left + w)))
                            if then[x, y] != now[x, y] and not (el <= x < el + ew and et <= y < et + eh)]
                 self.assertEqual(changed[:5], [])
+
+
+class DesktopWindows(WindowSizes, SiteBrowser):
+    """In Chromium, also emulated screens of more display pixels, full screen, and the wheel."""
 
     def test_display_pixels_whole_multiples_exact_and_a_4k_screen_filled(self):
         p = self.page
@@ -211,6 +217,14 @@ class DesktopWindows(SiteBrowser):
         self.assertEqual(p.text(6, 1, 10), " level: 1 ")
         self.assertNotIn(p.text(7, 1, 6), ("WINNER", "LOSER "))
         self.assertEqual((light, notch, back), ((True, False), (False, True), (True, False)))
+
+
+class FirefoxWindows(WindowSizes, SiteBrowser):
+    engine = "firefox"
+
+
+class WebKitWindows(WindowSizes, SiteBrowser):
+    engine = "webkit"
 
 
 if __name__ == "__main__":

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
-"""web_test.py -- the game built for the browser, played in headless Chromium.
+"""web_test.py -- the game built for the browser, played in headless Chromium, and its core in
+Firefox and WebKit (browsers.py).
 
 The static folder (make web) is served on 127.0.0.1 by a server this test starts and stops; the
 canvas is read back with getImageData and its text cells matched against the game's own font;
-keys and the pointer are real input events sent through ChromeDriver. Every wait is on a condition
-seen on the page, with a generous timeout.
+keys and the pointer are real input events, W3C input actions sent through each engine's driver.
+Every wait is on a condition seen on the page, with a generous timeout.
 
 The game is played on the site of the browser's test build (make web-test builds it in
 build-web-test/site), whose page takes the game's seed from its address (?seed=N); the site players
@@ -33,10 +34,10 @@ import urllib.request
 
 from PIL import Image
 from selenium import webdriver
-from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
+
+import browsers
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -228,7 +229,9 @@ class Page:
             raise AssertionError("%s; last seen %r" % (e, seen[0] if seen else None)) from None
 
     def press(self, keys):
-        ActionChains(self.d).send_keys(keys).perform()
+        """Each of `keys` (a character, or one of selenium's Keys) pressed and let go in turn."""
+        self.d.perform_actions([{"type": "key", "id": "key", "actions": [
+            {"type": kind, "value": key} for key in keys for kind in ("keyDown", "keyUp")]}])
 
     def ended(self):
         return self.d.execute_script(
@@ -296,16 +299,32 @@ class Page:
             head += 1
         return head
 
+    def on_page(self, x, y):
+        """Where the middle of surface pixel (x, y) lies on the page: whole CSS pixels from the
+        viewport's top left, as input actions take them."""
+        r = self.d.execute_script("var r = document.getElementById('view').getBoundingClientRect();"
+                                  "return [r.left, r.top, r.width, r.height];")
+        return int(r[0] + (x + 0.5) * r[2] / WIDTH), int(r[1] + (y + 0.5) * r[3] / HEIGHT)
+
+    def mouse(self, *actions):
+        """The mouse's actions, sent as real input."""
+        self.d.perform_actions([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+                                 "actions": list(actions)}])
+
+    def mouse_to(self, x, y):
+        """The mouse pointer moved to (x, y) on the page in a single jump."""
+        self.mouse({"type": "pointerMove", "x": x, "y": y, "duration": 0})
+
     def point_at(self, point):
         """The mouse pointer moved to surface pixel `point` in a single jump."""
-        ActionChains(self.d, duration=0).move_to_element_with_offset(self.canvas, *self.to_offset(*point)).perform()
+        self.mouse_to(*self.on_page(*point))
 
     def press_at(self, point):
         """The pointer put on `point`, read there by a step, and the left button pressed there: the
         rail begins with a dot under it."""
         self.point_at(point)
         self.wait_a_step()
-        ActionChains(self.d, duration=0).click_and_hold().perform()
+        self.mouse({"type": "pointerDown", "button": 0})
         self.wait_rail_at(point)
 
     def drag_to(self, point):
@@ -314,7 +333,7 @@ class Page:
         self.wait_rail_at(point)
 
     def release(self):
-        ActionChains(self.d, duration=0).release().perform()
+        self.mouse({"type": "pointerUp", "button": 0})
 
     def stroke(self, path):
         """A rail laid with the left button along `path` (surface pixels), each place read by a
@@ -395,9 +414,14 @@ def stop_server(server):
     server.wait()
 
 
-def start_browser(profile, window="1024,768", phone=None):
-    """Headless Chromium with its own profile: a desktop window of the given size, or with `phone`
-    (width, height, device pixel ratio) Chromium's emulation of a phone with a touch screen."""
+def start_browser(profile, window="1024,768", phone=None, engine="chromium"):
+    """A browser with its own profile: a desktop window of the given size, or with `phone` (width,
+    height, device pixel ratio) Chromium's emulation of a phone with a touch screen. The engine is
+    headless Chromium, or "firefox" or "webkit" (see browsers.py), desktops without touch."""
+    if engine != "chromium":
+        assert not phone, "a phone is Chromium's emulation"
+        width, height = [int(n) for n in window.split(",")]
+        return browsers.Firefox(profile, width, height) if engine == "firefox" else browsers.WebKit(width, height)
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -409,14 +433,15 @@ def start_browser(profile, window="1024,768", phone=None):
             "deviceMetrics": {"width": phone[0], "height": phone[1], "pixelRatio": phone[2], "touch": True},
             "userAgent": "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) "
                          "Chrome/156.0.0.0 Mobile Safari/537.36"})
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    return browsers.Chromium(service=Service("/usr/bin/chromedriver"), options=options)
 
 
 class SiteBrowser(unittest.TestCase):
-    """The game served from the site folder, in one browser for the whole class; `window` and
-    `phone` as start_browser takes them."""
+    """The game served from the site folder, in one browser for the whole class; `window`, `phone`
+    and `engine` as start_browser takes them."""
     window = "1024,768"
     phone = None
+    engine = "chromium"
     # Script run in every page before the page's own, to make the browser one without some feature.
     page_script = None
 
@@ -425,10 +450,10 @@ class SiteBrowser(unittest.TestCase):
         cls.server, cls.url = start_server(SITE)
         cls.profile = tempfile.mkdtemp(prefix="morvaltrek-chromium-")
         try:
-            cls.driver = start_browser(cls.profile, cls.window, cls.phone)
+            cls.driver = start_browser(cls.profile, cls.window, cls.phone, cls.engine)
             if cls.page_script:
                 cls.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": cls.page_script})
-        except WebDriverException:
+        except Exception:
             if hasattr(cls, "driver"):
                 cls.driver.quit()
             stop_server(cls.server)
@@ -527,8 +552,9 @@ class PlayersSite(SiteBrowser):
                         "the site's download, gzip-compressed: " + ", ".join("%s %d" % i for i in sizes.items()))
 
 
-class BrowserGame(SiteBrowser):
-    """The game played on a desktop, with a keyboard and a mouse."""
+class DesktopGame:
+    """The game played on a desktop, with a keyboard and a mouse: the title, the keys, rails, the
+    end, the high score kept over a reload. Played in every engine, by the classes below."""
 
     def test_title_texts_plus_changes_the_level_and_enter_starts_level_1(self):
         p = self.page
@@ -584,27 +610,6 @@ class BrowserGame(SiteBrowser):
         p.wait_for(p.ended, "the page to say that the game has ended")
         self.assertEqual(p.text(7, 1, len(message)), message)
 
-    def test_beyond_the_canvas_the_pointer_is_off_the_screen_and_the_rail_joins_its_last_place_inside(self):
-        p = self.page
-        self.start_seeded_level_1()
-        # Held down at (60, 200), taken out beyond the canvas's left edge and read there by a step,
-        # then back in at (60, 500): each move a single jump.
-        p.press_at((60, 200))
-        left, _ = p.to_offset(0, 0)
-        ActionChains(self.driver, duration=0).move_to_element_with_offset(
-            p.canvas, left - 60, p.to_offset(0, 350)[1]).perform()
-        p.wait_a_step()
-        p.drag_to((60, 500))
-        p.release()
-        # Off the screen the readings fail, so the rail goes straight from the last place inside to
-        # the first one back in, and nothing is drawn toward the edge. (The seed's level has no red
-        # there of its own.)
-        at = p.frame()
-        drawn = {(x, y) for x, y in at.pixels_of(RED) if x < 120}
-        self.assertTrue(drawn)
-        self.assertIn(RED, [at(x, 350) for x in range(57, 64)], "the rail between the places inside")
-        self.assertEqual({(x, y) for x, y in drawn if x < 55}, set())
-
     def test_a_rail_leads_the_line_into_the_disc_and_a_lost_level_keeps_the_high_score_over_a_reload(self):
         p = self.page
         self.clear_storage()
@@ -634,6 +639,32 @@ class BrowserGame(SiteBrowser):
         p.canvas = self.driver.find_element("id", "view")
         p.start_level_1()
         p.wait_header(2, " Highscore:   " + score)
+
+
+class BrowserGame(DesktopGame, SiteBrowser):
+    """The game on a desktop in Chromium: the pointer beyond the picture (its window, 1024 x 625 CSS
+    pixels inside, leaves room beside the picture), and the high score's saves in the browser's
+    storage."""
+
+    def test_beyond_the_canvas_the_pointer_is_off_the_screen_and_the_rail_joins_its_last_place_inside(self):
+        p = self.page
+        self.start_seeded_level_1()
+        # Held down at (60, 200), taken out beyond the canvas's left edge and read there by a step,
+        # then back in at (60, 500): each move a single jump.
+        p.press_at((60, 200))
+        left, _ = p.on_page(0, 0)
+        p.mouse_to(left - 60, p.on_page(0, 350)[1])
+        p.wait_a_step()
+        p.drag_to((60, 500))
+        p.release()
+        # Off the screen the readings fail, so the rail goes straight from the last place inside to
+        # the first one back in, and nothing is drawn toward the edge. (The seed's level has no red
+        # there of its own.)
+        at = p.frame()
+        drawn = {(x, y) for x, y in at.pixels_of(RED) if x < 120}
+        self.assertTrue(drawn)
+        self.assertIn(RED, [at(x, 350) for x in range(57, 64)], "the rail between the places inside")
+        self.assertEqual({(x, y) for x, y in drawn if x < 55}, set())
 
     def store_high_score(self, line, name="highscore", mode=0o644):
         """Puts `line` into the high-score file `name` of the open page, with `mode`, and that
@@ -723,6 +754,16 @@ class BrowserGame(SiteBrowser):
             return FS.readdir('.').filter(function(name) { return name != '.' && name != '..'; })
                 .map(function(name) { return [name, FS.stat(name).mode & 511, FS.readFile(name, {encoding: 'utf8'})]; });""")
         self.assertEqual(folder, [["HighScore", 0o640, "0\r\n"]])
+
+
+class FirefoxGame(DesktopGame, SiteBrowser):
+    """The game on a desktop in Firefox."""
+    engine = "firefox"
+
+
+class WebKitGame(DesktopGame, SiteBrowser):
+    """The game on a desktop in WebKit, Safari's engine."""
+    engine = "webkit"
 
 
 def take_sites(argv, usage):
