@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """web_touch_test.py -- the game on a phone: Chromium's emulation of a touch screen, played with
-fingers alone.
+fingers alone; and touches to a desktop browser, in Chromium, Firefox and WebKit.
 
-Touches are real input events, sent through the DevTools protocol (Input.dispatchTouchEvent) as a
-touch screen sends them; the page never sees a key or a mouse. The picture is read back from the
-game's canvas, the page's layout from the page.
+In Chromium, touches are real input events, sent through the DevTools protocol
+(Input.dispatchTouchEvent) as a touch screen sends them; the page never sees a key or a mouse. In
+Firefox they are W3C touch actions, which it makes real touches of; WebKit's driver has none (see
+WebKitTouch). The picture is read back from the game's canvas, the page's layout from the page.
 
 Usage: web_touch_test.py TEST_SITE_FOLDER PLAYERS_SITE_FOLDER [unittest arguments]
 """
@@ -70,13 +71,74 @@ class Fingers:
         self.send("touchCancel")
 
 
+class ActionFingers:
+    """A touch screen's fingers, sent as W3C input actions of the pointer type "touch", a source
+    for each finger: Firefox makes them the pointer and touch events of real fingers."""
+
+    def __init__(self, driver):
+        self.d = driver
+
+    def send(self, finger, *actions):
+        self.d.perform_actions([{"type": "pointer", "id": "finger%d" % finger, "parameters": {"pointerType": "touch"},
+                                 "actions": list(actions)}])
+
+    def down(self, finger, x, y):
+        self.send(finger, {"type": "pointerMove", "x": int(x), "y": int(y), "duration": 0},
+                  {"type": "pointerDown", "button": 0})
+
+    def move(self, finger, x, y):
+        self.send(finger, {"type": "pointerMove", "x": int(x), "y": int(y), "duration": 0})
+
+    def up(self, finger):
+        self.send(finger, {"type": "pointerUp", "button": 0})
+
+
+# A finger's pointer event, made by the page's own script and sent to the element the finger went
+# down on, which a touch keeps as its target until it lifts.
+SCRIPTED_TOUCH = """
+var kind = arguments[0], finger = arguments[1], x = arguments[2], y = arguments[3];
+var down = window.scriptedFingers = window.scriptedFingers || {};
+if (kind == 'pointerdown') {
+    var primary = Object.keys(down).length == 0;
+    down[finger] = {target: document.elementFromPoint(x, y), primary: primary};
+}
+var f = down[finger];
+if (kind == 'pointerup') delete down[finger];
+f.target.dispatchEvent(new PointerEvent(kind, {
+    pointerId: 100 + finger, pointerType: 'touch', isPrimary: f.primary, clientX: x, clientY: y,
+    button: kind == 'pointermove' ? -1 : 0, buttons: kind == 'pointerup' ? 0 : 1, width: 10, height: 10,
+    pressure: kind == 'pointerup' ? 0 : 0.5, bubbles: true, cancelable: true, composed: true}));"""
+
+
+class ScriptedFingers:
+    """Fingers as pointer events made by the page's own script, for a driver that has no touch
+    input: WebKitWebDriver turns touch actions into a mouse's. A browser makes no click of them."""
+
+    def __init__(self, driver):
+        self.d = driver
+        self.at = {}
+
+    def down(self, finger, x, y):
+        self.at[finger] = (x, y)
+        self.d.execute_script(SCRIPTED_TOUCH, "pointerdown", finger, x, y)
+
+    def move(self, finger, x, y):
+        self.at[finger] = (x, y)
+        self.d.execute_script(SCRIPTED_TOUCH, "pointermove", finger, x, y)
+
+    def up(self, finger):
+        self.d.execute_script(SCRIPTED_TOUCH, "pointerup", finger, *self.at.pop(finger))
+
+
 class Phone(SiteBrowser):
-    """A Pixel-sized phone, 390 x 844 CSS pixels at three display pixels each, with touch."""
+    """A Pixel-sized phone, 390 x 844 CSS pixels at three display pixels each, with touch. Its
+    fingers are sent as `finger_input` sends them."""
     phone = (390, 844, 3)
+    finger_input = Fingers
 
     def setUp(self):
         super().setUp()
-        self.fingers = Fingers(self.driver)
+        self.fingers = self.finger_input(self.driver)
         if self.phone:
             # A test that turns the phone leaves it as the next test expects it.
             self.addCleanup(self.driver.execute_cdp_cmd, "Emulation.setDeviceMetricsOverride", {
@@ -100,9 +162,8 @@ class Phone(SiteBrowser):
         left, top, width, height = view or self.layout()["view"]
         return left + (x + 0.5) * width / WIDTH, top + (y + 0.5) * height / HEIGHT
 
-
-class PhoneGame(Phone):
-    """The game played on the phone with fingers alone."""
+    def show_the_keys(self):
+        """The key buttons shown on the title: a phone shows them from the start."""
 
     def start_level_1_by_touch(self):
         """A fresh page, and level 1 started with the Enter button alone, checked to be as the
@@ -111,10 +172,52 @@ class PhoneGame(Phone):
         p = self.page
         p.open()
         p.wait_text(35, 48, "Level : 1")
+        self.show_the_keys()
         self.tap("Enter")
         p.wait_text(6, 1, " level: 1")
         at = p.frame()
         return at, self.assert_seeded_level_1(at)
+
+
+class OneFinger:
+    """A rail laid with a finger, while a second one lands beside it. Played in every engine, by
+    the classes that mix it in."""
+
+    def test_one_finger_lays_a_rail_into_the_disc_and_a_second_finger_breaks_nothing(self):
+        p = self.page
+        at, course = self.start_level_1_by_touch()
+        red_before = at.pixels_of(RED, top=64)
+        view = self.layout()["view"]
+        # The second finger lands far from the rail, on the picture, moves there and lifts while
+        # the first one draws on.
+        other = (60 if course[-1][0] > 400 else 740, 80)
+        # The first finger lands straight on the rail's start, with no hover before; it has last
+        # been on the Enter button, off the picture. Each place it moves to is read by a step (the
+        # rail shows there) before it moves on.
+        self.fingers.down(0, *self.on_page(*course[0], view))
+        p.wait_rail_at(course[0])
+        self.assertLess(p.fall(), course[0][1], "the line passed the rail's start before it was laid")
+        for i, point in enumerate(course[1:], 1):
+            if i == 8:
+                self.fingers.down(1, *self.on_page(*other, view))
+            if i in (9, 10):
+                self.fingers.move(1, *self.on_page(other[0], other[1] + 5 * (i - 8), view))
+            if i == 12:
+                self.fingers.up(1)
+            self.fingers.move(0, *self.on_page(*point, view))
+            p.wait_rail_at(point)
+        self.fingers.up(0)
+        drawn = p.frame().pixels_of(RED, top=64) - red_before
+        # The rail lies under the first finger's path alone: not from where a finger was before,
+        # not toward the second finger.
+        self.assertTrue(drawn)
+        for x, y in drawn:
+            self.assertLess(distance_to_path((x, y), course), 3, "a rail pixel at %r, off the finger's path" % ((x, y),))
+        p.wait_text(6, 1, " level: 2")
+
+
+class PhoneGame(OneFinger, Phone):
+    """The game played on the phone with fingers alone."""
 
     def test_the_picture_and_the_keys_fit_the_screen_in_every_orientation(self):
         p = self.page
@@ -227,38 +330,6 @@ class PhoneGame(Phone):
         after = self.layout()
         self.assertEqual(([b["label"] for b in after["buttons"] if b["shown"]], after["view"]), ([], view))
 
-    def test_one_finger_lays_a_rail_into_the_disc_and_a_second_finger_breaks_nothing(self):
-        p = self.page
-        at, course = self.start_level_1_by_touch()
-        red_before = at.pixels_of(RED, top=64)
-        view = self.layout()["view"]
-        # The second finger lands far from the rail, on the picture, moves there and lifts while
-        # the first one draws on.
-        other = (60 if course[-1][0] > 400 else 740, 80)
-        # The first finger lands straight on the rail's start, with no hover before; it has last
-        # been on the Enter button, off the picture. Each place it moves to is read by a step (the
-        # rail shows there) before it moves on.
-        self.fingers.down(0, *self.on_page(*course[0], view))
-        p.wait_rail_at(course[0])
-        self.assertLess(p.fall(), course[0][1], "the line passed the rail's start before it was laid")
-        for i, point in enumerate(course[1:], 1):
-            if i == 8:
-                self.fingers.down(1, *self.on_page(*other, view))
-            if i in (9, 10):
-                self.fingers.move(1, *self.on_page(other[0], other[1] + 5 * (i - 8), view))
-            if i == 12:
-                self.fingers.up(1)
-            self.fingers.move(0, *self.on_page(*point, view))
-            p.wait_rail_at(point)
-        self.fingers.up(0)
-        drawn = p.frame().pixels_of(RED, top=64) - red_before
-        # The rail lies under the first finger's path alone: not from where a finger was before,
-        # not toward the second finger.
-        self.assertTrue(drawn)
-        for x, y in drawn:
-            self.assertLess(distance_to_path((x, y), course), 3, "a rail pixel at %r, off the finger's path" % ((x, y),))
-        p.wait_text(6, 1, " level: 2")
-
     def draw(self, path, end):
         """One finger drawing along `path` (surface pixels), each place read by a step (the rail
         shows there) before it moves on, then lifted or cancelled."""
@@ -336,10 +407,10 @@ class TouchScreenBesideAMouse(Phone):
                          (False, ["−", "+", "Enter", "Esc", "Vollbild"], "%dx%d@1" % tuple(page["viewport"])))
 
 
-class FirstTouch(Phone):
+class FirstTouchTests:
     """A desktop browser that shows no sign of a touch screen (no touch points, no finger among
-    its pointers) until a finger touches it, as Firefox's touch emulation does."""
-    phone = None
+    its pointers) until a finger touches it, as Firefox's touch emulation does. Played in every
+    engine, by the classes that mix it in."""
 
     def test_a_first_touch_draws_a_rail_on_a_still_picture_and_the_buttons_appear_once_it_lifts(self):
         p = self.page
@@ -377,6 +448,46 @@ class FirstTouch(Phone):
         after = self.layout()
         self.assertEqual((before["buttons"][0]["shown"], seen, off[:5], after["view"] != before["view"]),
                          (False, [(before["view"], [])] * 3, [], True))
+
+
+class FirstTouch(FirstTouchTests, Phone):
+    """In Chromium, touches to a desktop window (phone=None): no sign of a touch screen before."""
+    phone = None
+
+
+class DesktopTouch(OneFinger, FirstTouchTests, Phone):
+    """A desktop browser, without touch until the first touch: the keys it shows after it, and
+    rails laid by a finger."""
+    phone = None
+
+    def show_the_keys(self):
+        # A first touch, on the title's picture, which waits for a key and takes no touch as one;
+        # the buttons appear once it lifts.
+        self.fingers.down(0, *self.on_page(100, 500))
+        self.fingers.up(0)
+        self.page.wait_for(lambda: [b for b in self.layout()["buttons"] if b["shown"]], "the key buttons")
+
+
+class FirefoxTouch(DesktopTouch):
+    """Firefox on a desktop, touched as its touch emulation does, by real touch input."""
+    engine = "firefox"
+    finger_input = ActionFingers
+
+
+class WebKitTouch(DesktopTouch):
+    """WebKit on a desktop. Its driver has no touch: it sends touch actions as a mouse's, so the
+    fingers are pointer events made by the page's own script (ScriptedFingers), which follow the
+    page's and the game's handling of fingers in WebKit, but not WebKit's own making of them.
+    A scripted touch makes no click: the key buttons are tapped with a real click."""
+    engine = "webkit"
+    finger_input = ScriptedFingers
+
+    def tap(self, label):
+        button = [b for b in self.layout()["buttons"] if b["label"] == label and b["shown"]]
+        self.assertTrue(button, "no button %r shown" % label)
+        left, top, width, height = button[0]["rect"]
+        self.page.mouse_to(int(left + width / 2), int(top + height / 2))
+        self.page.mouse({"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0})
 
 
 class DesktopLayout(SiteBrowser):
