@@ -455,10 +455,9 @@ class FirstTouch(FirstTouchTests, Phone):
     phone = None
 
 
-class DesktopTouch(OneFinger, FirstTouchTests, Phone):
+class DesktopTouch(OneFinger, FirstTouchTests):
     """A desktop browser, without touch until the first touch: the keys it shows after it, and
-    rails laid by a finger."""
-    phone = None
+    rails laid by a finger. Mixed into the classes of the engines below."""
 
     def show_the_keys(self):
         # A first touch, on the title's picture, which waits for a key and takes no touch as one;
@@ -468,17 +467,19 @@ class DesktopTouch(OneFinger, FirstTouchTests, Phone):
         self.page.wait_for(lambda: [b for b in self.layout()["buttons"] if b["shown"]], "the key buttons")
 
 
-class FirefoxTouch(DesktopTouch):
+class FirefoxTouch(DesktopTouch, Phone):
     """Firefox on a desktop, touched as its touch emulation does, by real touch input."""
+    phone = None
     engine = "firefox"
     finger_input = ActionFingers
 
 
-class WebKitTouch(DesktopTouch):
+class WebKitTouch(DesktopTouch, Phone):
     """WebKit on a desktop. Its driver has no touch: it sends touch actions as a mouse's, so the
     fingers are pointer events made by the page's own script (ScriptedFingers), which follow the
     page's and the game's handling of fingers in WebKit, but not WebKit's own making of them.
     A scripted touch makes no click: the key buttons are tapped with a real click."""
+    phone = None
     engine = "webkit"
     finger_input = ScriptedFingers
 
