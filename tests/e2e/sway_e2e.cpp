@@ -1,0 +1,309 @@
+// sway_e2e.cpp -- the real game on sway, a Wayland desktop as many players have it, headless.
+//
+// sway runs on its headless backend with one output of 1600 x 1200 and no input devices of its
+// own. Keys come through wtype and the pointer through wayvnc, both virtual devices of sway's seat
+// as a real keyboard and mouse are; wayvnc is spoken to in a few lines of its protocol (RFB) from
+// here. The screen is read back with grim, the compositor's own picture of its output. The game
+// plays the tests' seed, so every level and score is known in advance (seeded_levels.h).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bot.h"
+#include "title_screen.h"
+#include "wayland_common.h"
+
+namespace {
+
+using bot::head_row;
+using bot::read_number;
+using bot::shows;
+using bot::Surface;
+
+constexpr int kOutputWidth = 1600, kOutputHeight = 1200;
+
+// The output at scale 1 full screen, the picture doubled from the corner; a window of 800 x 600
+// floats in the middle of the output, one to one; at scale 2 the full screen again, in the
+// output's own pixels.
+constexpr Placement kFullScreen{0, 0, 2.0};
+constexpr Placement kWindow{(kOutputWidth - 800) / 2, (kOutputHeight - 600) / 2, 1.0};
+
+// A level ends within seconds when the line just falls, but a rail may lead it a long way round.
+constexpr auto kLevelPatience = 120s;
+// Room the line must still have to fall before it meets the rail when laying begins (see game_e2e).
+constexpr int kLayingRoom = 200;
+
+// A pointer image with one clear pixel, in the Xcursor file format. The compositor draws the
+// pointer into the very picture the screenshot takes, where it would cover the rail's pixels; the
+// game shows the desktop's arrow, so a cursor theme whose arrow is blank hides it there.
+std::string blank_cursor() {
+    const uint32_t words[] = {
+        0x72756358, 16,         0x10000, 1,     // "Xcur", header size, version, one image
+        0xfffd0002, 24,         28,             // table: an image of nominal size 24, at byte 28
+        36,         0xfffd0002, 24,      1,     // the image's header: its size, type, nominal size, version
+        1,          1,          0,       0, 0,  // 1 x 1, hot spot (0, 0), no delay
+        0,                                      // the pixel, clear
+    };
+    std::string bytes;
+    for (uint32_t w : words)
+        for (int i = 0; i < 4; ++i) bytes += static_cast<char>(w >> (8 * i) & 0xFF);
+    return bytes;
+}
+
+// A port on 127.0.0.1 that nothing listens on now.
+int free_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+        throw std::runtime_error("no free port");
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// A VNC viewer that only points: the RFB 3.8 handshake with no authentication, then pointer
+// events, each the buttons held (bit 0 the left one) and the place in the output's pixels.
+class VncPointer {
+public:
+    explicit VncPointer(int port) {
+        const bool connected = xdriver::wait_until(
+            [&] {
+                fd_ = socket(AF_INET, SOCK_STREAM, 0);
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                a.sin_port = htons(static_cast<uint16_t>(port));
+                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return true;
+                close(fd_);
+                fd_ = -1;
+                return false;
+            },
+            kPatience);
+        if (!connected) throw std::runtime_error("wayvnc does not take connections");
+        const timeval patience{std::chrono::duration_cast<std::chrono::seconds>(kPatience).count(), 0};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        if (receive(12) != "RFB 003.008\n") throw std::runtime_error("wayvnc speaks another RFB");
+        send("RFB 003.008\n");
+        const std::string types = receive(static_cast<unsigned char>(receive(1)[0]));
+        if (types.find('\x01') == std::string::npos) throw std::runtime_error("wayvnc wants a password");
+        send(std::string(1, '\x01'));  // security: none
+        if (receive(4) != std::string(4, '\0')) throw std::runtime_error("wayvnc refused us");
+        send(std::string(1, '\x01'));          // ClientInit: shared
+        const std::string init = receive(24);  // size, pixel format, name's length
+        width_ = be16(init, 0), height_ = be16(init, 2);
+        receive(static_cast<size_t>(be16(init, 20)) << 16 | be16(init, 22));  // the desktop's name
+    }
+    ~VncPointer() {
+        if (fd_ >= 0) close(fd_);
+    }
+    VncPointer(const VncPointer&) = delete;
+    VncPointer& operator=(const VncPointer&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    void point(int x, int y) {
+        x_ = x, y_ = y;
+        event();
+    }
+    void button(int number, bool press) {
+        const auto bit = static_cast<uint8_t>(1 << (number - 1));
+        buttons_ = press ? buttons_ | bit : buttons_ & ~bit;
+        event();
+    }
+
+private:
+    static int be16(const std::string& s, size_t at) {
+        return static_cast<unsigned char>(s[at]) << 8 | static_cast<unsigned char>(s[at + 1]);
+    }
+    void event() {  // PointerEvent: type 5, the buttons, x and y big-endian
+        const char message[6] = {5,
+                                 static_cast<char>(buttons_),
+                                 static_cast<char>(x_ >> 8),
+                                 static_cast<char>(x_),
+                                 static_cast<char>(y_ >> 8),
+                                 static_cast<char>(y_)};
+        send(std::string(message, sizeof message));
+    }
+    void send(const std::string& bytes) {
+        if (::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size()))
+            throw std::runtime_error("wayvnc hung up");
+    }
+    std::string receive(size_t count) {
+        std::string bytes(count, '\0');
+        for (size_t got = 0; got < count;) {
+            const ssize_t n = recv(fd_, bytes.data() + got, count - got, 0);
+            if (n <= 0) throw std::runtime_error("wayvnc said too little");
+            got += static_cast<size_t>(n);
+        }
+        return bytes;
+    }
+    int fd_ = -1;
+    int width_ = 0, height_ = 0;
+    int x_ = 0, y_ = 0;
+    uint8_t buttons_ = 0;
+};
+
+// A PPM picture (P6, 8 bits a channel) as grim writes it; an empty shot when it is not one.
+Shot read_ppm(const std::string& bytes) {
+    std::istringstream in(bytes);
+    std::string magic;
+    int width = 0, height = 0, top = 0;
+    in >> magic >> width >> height >> top;
+    in.get();  // the one blank before the pixels
+    const auto start = static_cast<size_t>(in.tellg());
+    if (magic != "P6" || top != 255 || width <= 0 || height <= 0 ||
+        bytes.size() < start + static_cast<size_t>(width) * height * 3)
+        return {};
+    Shot shot{std::vector<uint32_t>(static_cast<size_t>(width) * height), width, height, 24};
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + start);
+    for (uint32_t& pixel : shot.rgb) pixel = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2], p += 3;
+    return shot;
+}
+
+// sway with its output, wayvnc on it, and the real game, started in that order, all as the
+// player. The game comes before any key: once wtype's keyboard has come and gone, sway leaves its
+// seat with wayvnc's keyboard but no keymap, and SDL's Wayland driver crashes on a keyboard that
+// sends no keymap before its modifiers; a game that had its keymap keeps it.
+class SwayDesktop : public bot::Desk {
+public:
+    explicit SwayDesktop(int scale = 1, uint64_t seed = kTestSeed)
+        : runtime_(new_player_folder(0700)), shared_(new_temp_folder()), folder_(new_player_folder(0700)) {
+        // The game and the blank cursor where the player can read them: the build folder may lie
+        // in a folder only its owner may enter (a clone in a private home), so the game is copied.
+        chmod(shared_.c_str(), 0755);
+        program_ = shared_ + "/morvaltrek";
+        std::filesystem::copy_file(game_program(), program_);
+        chmod(program_.c_str(), 0755);
+        std::filesystem::create_directories(shared_ + "/cursors/blank/cursors");
+        write_file(shared_ + "/cursors/blank/cursors/left_ptr", blank_cursor());
+        for (const char* f : {"/cursors", "/cursors/blank", "/cursors/blank/cursors"})
+            chmod((shared_ + f).c_str(), 0755);
+        chmod((shared_ + "/cursors/blank/cursors/left_ptr").c_str(), 0644);
+
+        // No bar, no borders, no X server; a window the game leaves full screen for floats at
+        // its own size, as a game's window should.
+        write_file(runtime_ + "/config", "output HEADLESS-1 mode " + std::to_string(kOutputWidth) + "x" +
+                                             std::to_string(kOutputHeight) + " scale " + std::to_string(scale) +
+                                             "\n"
+                                             "default_border none\n"
+                                             "default_floating_border none\n"
+                                             "xwayland disable\n"
+                                             "for_window [app_id=\"morvaltrek\"] floating enable\n");
+        // Its complaints about the missing GPU would fill the test's log: they go to a file.
+        sway_ = start({"/bin/sh", "-c", "exec /usr/bin/sway -c config 2> sway.log"}, runtime_,
+                      {{"WLR_BACKENDS", "headless"}, {"WLR_RENDERER", "pixman"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}});
+        display_ = wait_wayland_socket(runtime_);
+        if (display_.empty()) throw std::runtime_error("sway did not start");
+
+        const int port = free_port();
+        wayvnc_ = start({"/usr/bin/wayvnc", "127.0.0.1", std::to_string(port)}, runtime_, {});
+        pointer_ = std::make_unique<VncPointer>(port);
+
+        game = start({"/bin/sh", "-c", wayland_game_script(""), program_}, folder_,
+                     seed_environment(seed, {{"HOME", folder_}}));
+    }
+    ~SwayDesktop() override {
+        game.reset();
+        pointer_.reset();
+        wayvnc_.reset();
+        sway_.reset();
+        for (const std::string& f : {runtime_, shared_, folder_}) std::filesystem::remove_all(f);
+    }
+
+    Shot screenshot() override {
+        const std::string file = runtime_ + "/shot.ppm";
+        std::filesystem::remove(file);
+        if (!finish({"/usr/bin/grim", "-t", "ppm", file})) return {};
+        return read_ppm(read_file(file));
+    }
+    void key(const std::string& name) override { finish({"/usr/bin/wtype", "-k", name}); }
+    void alt_key(const std::string& name) { finish({"/usr/bin/wtype", "-M", "alt", "-k", name, "-m", "alt"}); }
+    void move_pointer(int x, int y) override { pointer_->point(x, y); }
+    void button(int number, bool press) override { pointer_->button(number, press); }
+
+    // What VNC says the output measures: its pixels, also at scale 2.
+    std::pair<int, int> vnc_size() const { return {pointer_->width(), pointer_->height()}; }
+
+    // Whether the text stands at the row and column, the picture placed as given.
+    bool wait_text(const Placement& p, int row, int column, const std::string& text) {
+        return xdriver::wait_until([&] { return read_text(screenshot(), p, row, column, int(text.size())) == text; },
+                                   kPatience);
+    }
+
+    // How the game ended: its exit code and what it wrote on standard error, or that it did not.
+    std::string ending() {
+        int code = -1;
+        if (!game->wait_exit(kPatience, code)) return "still running";
+        return "exit " + std::to_string(code) + ", errors: \"" + read_file(folder_ + "/errors") + "\"";
+    }
+
+    // The game's working folder, where its high score is kept.
+    const std::string& folder() const { return folder_; }
+
+    std::unique_ptr<xdriver::Process> game;
+
+private:
+    std::unique_ptr<xdriver::Process> start(const std::vector<std::string>& command, const std::string& workdir,
+                                            Environment env) {
+        env.insert(env.end(), {{"XDG_RUNTIME_DIR", runtime_},
+                               {"XDG_CONFIG_HOME", runtime_},  // no settings of the player's own
+                               {"XCURSOR_PATH", shared_ + "/cursors"},
+                               {"XCURSOR_THEME", "blank"}});
+        if (!display_.empty()) env.emplace_back("WAYLAND_DISPLAY", display_);
+        if (std::none_of(env.begin(), env.end(), [](const auto& e) { return e.first == "HOME"; }))
+            env.emplace_back("HOME", runtime_);
+        const std::vector<std::string> line = as_wayland_player(command);
+        return std::make_unique<xdriver::Process>(line.front(), workdir, "",
+                                                  std::vector<std::string>(line.begin() + 1, line.end()), env);
+    }
+    // Runs a helper to its end; whether it ended well.
+    bool finish(const std::vector<std::string>& command) {
+        int code = -1;
+        return start(command, runtime_, {})->wait_exit(kPatience, code) && code == 0;
+    }
+
+    std::string runtime_, shared_, folder_, program_, display_;
+    std::unique_ptr<xdriver::Process> sway_, wayvnc_;
+    std::unique_ptr<VncPointer> pointer_;
+};
+
+}  // namespace
+
+// The title over its noise with every text read back whole, "+" and "-" moving the level a step a
+// press, and Escape ending the game with exit code 0 and nothing on standard error.
+TEST(SwayEndToEnd, TheTitleShowsWholeTakesPlusAndMinusAndEscapeEndsTheGameQuietly) {
+    if (under_wine()) GTEST_SKIP() << "the Windows program has no Wayland";
+    SwayDesktop sway;
+    std::vector<std::string> seen;
+    Shot shot;
+    const bool title =
+        xdriver::wait_until([&] { return shows_whole_title(shot = sway.screenshot(), kFullScreen); }, kPatience);
+    seen.push_back(title ? "the whole title" : "no title: " + read_text(shot, kFullScreen, 20, 30, 16));
+    if (title) {
+        xdriver::write_png(std::string(BUILD_DIR) + "/sway_title.png", shot.rgb, shot.width, shot.height);
+        for (int i = 0; i < 3; ++i) sway.key("plus");
+        sway.wait_text(kFullScreen, 35, 48, "Level : 4");
+        seen.push_back(read_text(sway.screenshot(), kFullScreen, 35, 48, 9));
+        sway.key("minus");
+        sway.wait_text(kFullScreen, 35, 48, "Level : 3");
+        seen.push_back(read_text(sway.screenshot(), kFullScreen, 35, 48, 9));
+        sway.key("Escape");
+        seen.push_back(sway.ending());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"the whole title", "Level : 4", "Level : 3", "exit 0, errors: \"\""}));
+}
