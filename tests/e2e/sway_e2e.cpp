@@ -307,3 +307,88 @@ TEST(SwayEndToEnd, TheTitleShowsWholeTakesPlusAndMinusAndEscapeEndsTheGameQuietl
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"the whole title", "Level : 4", "Level : 3", "exit 0, errors: \"\""}));
 }
+
+namespace {
+
+bool rail_shows(const Surface& s, const RailCorners& corners) {
+    for (size_t i = 1; i < corners.size(); ++i) {
+        auto [x, y] = corners[i - 1];
+        const auto [x1, y1] = corners[i];
+        for (;; x += (x1 > x) - (x1 < x), y += (y1 > y) - (y1 < y)) {
+            if (!s.is(x, y, bot::kRed)) return false;
+            if (x == x1 && y == y1) break;
+        }
+    }
+    return true;
+}
+
+// A whole game as on X (game_e2e.cpp): level 1 won with the rail worked out in advance, laid with
+// the virtual pointer; level 2 lost; the high score saved; Escape at the restart prompt and a key
+// end it. What was seen at each stage, the first that failed last.
+std::vector<std::string> play_a_game(SwayDesktop& sway, const WinningRail& rail) {
+    std::vector<std::string> seen;
+    bot::Player player(sway, [] { return kFullScreen; });
+    const int rail_start = rail.corners.front().second;
+    auto stage = [&](bool reached, const std::string& what) {
+        seen.push_back(reached ? what : "not " + what);
+        return reached;
+    };
+    if (!stage(sway.wait_text(kFullScreen, 35, 48, "Level : 1"), "the title")) return seen;
+    player.key("Return");
+    if (!stage(player.wait_for([](const Surface& s) {
+            return shows(s, 2, 1, " Highscore:   0") && shows(s, 3, 1, " Deine Punkte: 0") && head_row(s) >= 30;
+        }),
+               "level 1 and the line falling"))
+        return seen;
+    if (!stage(head_row(player.last()) + kLayingRoom <= rail_start, "the line high above the rail")) return seen;
+    std::vector<bot::Point> corners;
+    for (const auto& [cx, cy] : rail.corners) corners.push_back({cx, cy});
+    if (!stage(player.lay_rail(corners, 1), "the rail laid")) return seen;
+    const Surface laid = player.look();
+    if (!stage(rail_shows(laid, rail.corners) && head_row(laid) < rail_start - 1, "the rail whole before the line"))
+        return seen;
+    if (!stage(player.wait_for([&](const Surface& s) { return player.level_over(s, 1); }, kLevelPatience) &&
+                   !shows(player.last(), 7, 1, "LOSER"),
+               "level 1 won"))
+        return seen;
+    const Surface level2 = player.last();
+    const std::optional<long long> points = read_number(level2, 3, 15);
+    seen.push_back("points " + (points ? std::to_string(*points) : "unread"));
+    if (!stage(player.wait_for([&](const Surface& s) { return player.level_over(s, 2); }, kLevelPatience) &&
+                   shows(player.last(), 7, 1, "LOSER"),
+               "level 2 lost"))
+        return seen;
+    if (!stage(player.wait_for([](const Surface& s) { return shows(s, 8, 1, kNewHighScore); }), "a new high score"))
+        return seen;
+    player.key("space");
+    if (!stage(player.wait_for([](const Surface& s) { return shows(s, 9, 1, kRestartPrompt); }), "the restart prompt"))
+        return seen;
+    seen.push_back("saved " + testing::PrintToString(read_file(sway.folder() + "/highscore")));
+    player.key("Escape");
+    if (!stage(player.wait_for([](const Surface& s) { return shows(s, 7, 1, kGoodbye); }), "the closing message"))
+        return seen;
+    const std::optional<long long> high = read_number(player.last(), 2, 14);
+    seen.push_back("high score " + (high ? std::to_string(*high) : "unread"));
+    player.key("space");
+    seen.push_back(sway.ending());
+    return seen;
+}
+
+}  // namespace
+
+// The rail is laid with the virtual pointer on the full screen, at twice the picture's size, so
+// the pointer's place on the output must come to the very pixels the headless run laid: the level
+// is won in the same step, for the same points, which the header, the file and the restart show.
+TEST(SwayEndToEnd, ARailLaidWithThePointerWinsLevel1AndALostLevel2KeepsTheHighScore) {
+    if (under_wine()) GTEST_SKIP() << "the Windows program has no Wayland";
+    const std::optional<WinningRail> rail = winning_rail(kTestSeed);
+    ASSERT_TRUE(rail) << "no rail wins the seed's level 1";
+    const std::string points = std::to_string(rail->won.points);
+    SwayDesktop sway;
+    EXPECT_EQ(play_a_game(sway, *rail),
+              (std::vector<std::string>{"the title", "level 1 and the line falling", "the line high above the rail",
+                                        "the rail laid", "the rail whole before the line", "level 1 won",
+                                        "points " + points, "level 2 lost", "a new high score", "the restart prompt",
+                                        "saved " + testing::PrintToString(points + "\r\n"), "the closing message",
+                                        "high score " + points, "exit 0, errors: \"\""}));
+}
