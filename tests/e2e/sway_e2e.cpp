@@ -392,3 +392,27 @@ TEST(SwayEndToEnd, ARailLaidWithThePointerWinsLevel1AndALostLevel2KeepsTheHighSc
                                         "saved " + testing::PrintToString(points + "\r\n"), "the closing message",
                                         "high score " + points, "exit 0, errors: \"\""}));
 }
+
+// Alt+Enter leaves full screen for a window of 800 x 600, which sway floats in the middle of the
+// output with the picture one to one, and comes back; it is no Enter, so the title stays.
+TEST(SwayEndToEnd, AltEnterSwitchesBetweenFullScreenAndAWindow) {
+    if (under_wine()) GTEST_SKIP() << "the Windows program has no Wayland";
+    SwayDesktop sway;
+    std::vector<std::string> seen;
+    auto look = [&](const std::string& what, const Placement& p) {
+        const bool title = sway.wait_text(p, 20, 30, "Pexa presentiert");
+        const Shot shot = sway.screenshot();
+        seen.push_back(what + ": " + (title ? read_text(shot, p, 35, 48, 9) : "no title"));
+        return title;
+    };
+    if (look("full screen", kFullScreen)) {
+        sway.alt_key("Return");
+        if (look("window", kWindow)) {
+            sway.alt_key("Return");
+            look("full screen again", kFullScreen);
+        }
+    }
+    seen.push_back(sway.game->running() ? "running" : "ended");
+    EXPECT_EQ(seen, (std::vector<std::string>{"full screen: Level : 1", "window: Level : 1",
+                                              "full screen again: Level : 1", "running"}));
+}
