@@ -416,3 +416,64 @@ TEST(SwayEndToEnd, AltEnterSwitchesBetweenFullScreenAndAWindow) {
     EXPECT_EQ(seen, (std::vector<std::string>{"full screen: Level : 1", "window: Level : 1",
                                               "full screen again: Level : 1", "running"}));
 }
+
+namespace {
+
+// Whether every pixel of the picture shows as a block of 2 x 2 output pixels of one colour of the
+// palette: sharp, not smoothed by a scaling.
+bool sharp_at_twice(const Shot& shot) {
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const uint32_t c = shot.at(2 * x, 2 * y);
+            if (palette_index(c) < 0 || shot.at(2 * x + 1, 2 * y) != c || shot.at(2 * x, 2 * y + 1) != c ||
+                shot.at(2 * x + 1, 2 * y + 1) != c)
+                return false;
+        }
+    return true;
+}
+
+// A rail across this row, far from column 400 where the line falls; level 1 of the tests' seed has
+// nothing red or yellow there.
+constexpr int kRailRow = 480, kRailLeft = 60, kRailRight = 260;
+
+}  // namespace
+
+// On an output at scale 2 the game's window counts 800 x 600 units of two pixels each. The picture
+// fills the output sharp, each of its pixels a block of 2 x 2, and the pointer, placed on the
+// output's pixels, lays a rail on exactly the surface pixels under it.
+TEST(SwayEndToEnd, OnAnOutputAtScale2ThePictureIsSharpAndThePointerLaysRailsWhereItPoints) {
+    if (under_wine()) GTEST_SKIP() << "the Windows program has no Wayland";
+    SwayDesktop sway(2);
+    bot::Player player(sway, [] { return kFullScreen; });
+    std::vector<std::string> seen;
+    seen.push_back("vnc " + std::to_string(sway.vnc_size().first) + "x" + std::to_string(sway.vnc_size().second));
+    Shot shot;
+    const bool title =
+        xdriver::wait_until([&] { return shows_whole_title(shot = sway.screenshot(), kFullScreen); }, kPatience);
+    seen.push_back(!title ? "no title" : sharp_at_twice(shot) ? "a sharp title" : "a smoothed title");
+    player.key("Return");
+    const bool level = player.wait_for([](const Surface& s) { return head_row(s) >= 20; });
+    seen.push_back(level ? "level 1" : "no level");
+    if (level) {
+        const Surface before = player.last();
+        player.move_to({kRailLeft, kRailRow});
+        bool laid = player.wait_steps(1, 3);
+        sway.button(1, true);
+        for (int px = kRailLeft + 50; laid && px <= kRailRight; px += 50) {
+            player.move_to({px, kRailRow});
+            laid = player.wait_for([&](const Surface& s) { return s.is(px, kRailRow, bot::kRed); });
+        }
+        sway.button(1, false);
+        const Surface& now = player.last();
+        int on_row = 0, beside = 0;
+        for (int py = kRailRow - 2; py <= kRailRow + 2; ++py)
+            for (int px = kRailLeft - 2; px <= kRailRight + 2; ++px)
+                (py == kRailRow && px >= kRailLeft && px <= kRailRight ? on_row : beside) +=
+                    now.is(px, py, bot::kRed) && !before.is(px, py, bot::kRed);
+        seen.push_back("rail " + std::to_string(on_row) + " on its row, " + std::to_string(beside) + " beside" +
+                       (laid && sharp_at_twice(now.shot) ? ", sharp" : ", not sharp or not laid"));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "vnc 1600x1200", "a sharp title", "level 1",
+                        "rail " + std::to_string(kRailRight - kRailLeft + 1) + " on its row, 0 beside, sharp"}));
+}
