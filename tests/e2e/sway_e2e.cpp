@@ -477,3 +477,61 @@ TEST(SwayEndToEnd, OnAnOutputAtScale2ThePictureIsSharpAndThePointerLaysRailsWher
                         "vnc 1600x1200", "a sharp title", "level 1",
                         "rail " + std::to_string(kRailRight - kRailLeft + 1) + " on its row, 0 beside, sharp"}));
 }
+
+// In a window, a drag with the left button held leaves it past its right edge and comes back, as
+// on X (pointer_e2e.cpp). Wayland keeps telling the window of a pointer whose button went down in
+// it; out there the game's pointer is off the screen, so no rail runs toward it, and back inside
+// the rail joins the last place read inside to the first place read back in.
+TEST(SwayEndToEnd, ADragOutOfTheWindowLaysNoRailOutsideAndJoinsWhereItComesBack) {
+    if (under_wine()) GTEST_SKIP() << "the Windows program has no Wayland";
+    constexpr int kStartX = 600, kInX = 700, kOutX = 880, kOutRow = 470, kTopRow = 440, kBottomRow = 520;
+    SwayDesktop sway;
+    bot::Player player(sway, [] { return kWindow; });
+    std::vector<std::string> seen;
+    auto stage = [&](bool reached, const std::string& what) {
+        seen.push_back(reached ? what : "not " + what);
+        return reached;
+    };
+    auto drag = [&] {
+        if (!stage(sway.wait_text(kFullScreen, 20, 30, "Pexa presentiert"), "the title")) return;
+        sway.alt_key("Return");
+        if (!stage(sway.wait_text(kWindow, 20, 30, "Pexa presentiert"), "a window")) return;
+        player.key("Return");
+        if (!stage(sway.wait_text(kWindow, 5, 1, " levelpunkte:"), "level 1")) return;
+        const Surface before = player.look();
+        // The drag is paced by the game's own steps, counted by its thread's sleeps: a look at the
+        // screen takes a few of them, and the line would leave the field before a drag paced by
+        // looks were through. The screen is looked at once the pointer is let go.
+        player.move_to({kStartX, kTopRow});
+        if (!stage(wait_game_sleeps(*sway.game, 3), "pointed")) return;
+        // The button is let go however the drag ends, so that sway is left with no button held.
+        sway.button(1, true);
+        const bool dragged = [&] {
+            for (const auto& [p, steps] : std::vector<std::pair<bot::Point, int>>{
+                     {{kInX, kTopRow}, 3}, {{kOutX, kOutRow}, 4}, {{kOutX, kBottomRow}, 4}, {{kInX, kBottomRow}, 4}}) {
+                player.move_to(p);
+                if (!stage(wait_game_sleeps(*sway.game, steps),
+                           "at " + std::to_string(p.x) + "," + std::to_string(p.y)))
+                    return false;
+            }
+            return true;
+        }();
+        sway.button(1, false);
+        if (!dragged || !stage(player.wait_steps(1, 3), "let go while level 1 ran")) return;
+        const Surface& now = player.last();
+        auto laid = [&](int x, int y) { return now.is(x, y, bot::kRed) && !before.is(x, y, bot::kRed); };
+        int first = 0, join = 0, beyond = 0;
+        for (int px = kStartX; px <= kInX; ++px) first += laid(px, kTopRow);
+        for (int py = kTopRow; py <= kBottomRow; ++py) join += laid(kInX, py);
+        for (int py = kTopRow - 10; py <= kBottomRow + 10; ++py)
+            for (int px = kInX + 1; px < 800; ++px) beyond += laid(px, py);
+        seen.push_back("red: " + std::to_string(first) + " inside, " + std::to_string(join) + " in the join, " +
+                       std::to_string(beyond) + " beyond");
+    };
+    drag();
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"the title", "a window", "level 1", "pointed", "at 700,440", "at 880,470",
+                                        "at 880,520", "at 700,520", "let go while level 1 ran",
+                                        "red: " + std::to_string(kInX - kStartX + 1) + " inside, " +
+                                            std::to_string(kBottomRow - kTopRow + 1) + " in the join, 0 beyond"}));
+}
