@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "e2e_common.h"
+#include "wayland_common.h"
 
 namespace {
 
@@ -31,10 +31,7 @@ public:
         std::filesystem::remove_all(runtime_);
     }
     // Whether the compositor's socket is there to connect to.
-    bool wait_ready() {
-        return xdriver::wait_until([&] { return std::filesystem::exists(runtime_ + "/wl-test.lock"); }, kPatience) &&
-               xdriver::wait_until([&] { return std::filesystem::exists(runtime_ + "/wl-test"); }, kPatience);
-    }
+    bool wait_ready() { return !wait_wayland_socket(runtime_, "wl-test").empty(); }
     const std::string& runtime() const { return runtime_; }
 
 private:
@@ -85,14 +82,7 @@ TEST(WaylandEndToEnd, OnWestonTheTitleShowsAndEscapeEndsTheGameQuietly) {
     const std::string folder = new_temp_folder();
     const std::string empty = new_temp_folder();  // a folder of decoration plugins holding none
     const std::string script =
-        "unset DISPLAY SDL_VIDEODRIVER; export XDG_RUNTIME_DIR=\"$1\" WAYLAND_DISPLAY=wl-test "
-        "LIBDECOR_PLUGIN_DIR=\"$2\""
-        // A sanitizer build of the game: the Wayland driver's libraries, which SDL loads and unloads
-        // again (EGL and its driver), leave allocations behind whose module is gone by the end, so
-        // leaks are not looked for here. The game's own are, in every other test, and the question
-        // to the compositor in the one above.
-        "; export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\""
-        "; exec \"$0\" 2> errors";
+        wayland_game_script("export XDG_RUNTIME_DIR=\"$1\" WAYLAND_DISPLAY=wl-test LIBDECOR_PLUGIN_DIR=\"$2\"");
     xdriver::Process game("/bin/sh", folder, "", {"-c", script, game_program(), weston.runtime(), empty},
                           seed_environment());
     const xdriver::Rect r = xdriver::window_rect(x.display(), output);
