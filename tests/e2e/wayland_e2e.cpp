@@ -87,11 +87,16 @@ TEST(WaylandEndToEnd, OnWestonTheTitleShowsAndEscapeEndsTheGameQuietly) {
                           seed_environment());
     const xdriver::Rect r = xdriver::window_rect(x.display(), output);
     const Placement picture{r.x, r.y, 2.0};
+    // The title's rows are drawn one after another: both are waited for, on the same picture.
     std::string seen;
     const bool title = xdriver::wait_until(
-        [&] { return (seen = read_text(take_shot(x), picture, 20, 30, 16)) == "Pexa presentiert"; }, kPatience);
+        [&] {
+            const auto shot = take_shot(x);
+            seen = read_text(shot, picture, 20, 30, 16) + " / " + read_text(shot, picture, 35, 48, 9);
+            return seen == "Pexa presentiert / Level : 1";
+        },
+        kPatience);
     ASSERT_TRUE(title) << "the title does not show on Weston's output; last read: " << seen;
-    EXPECT_EQ(read_text(take_shot(x), picture, 35, 48, 9), "Level : 1");
     // Without a window manager the X keyboard goes where the pointer is.
     xdriver::move_pointer(x.display(), r.x + r.w / 2, r.y + r.h / 2);
     xdriver::key(x.display(), "Escape");
