@@ -296,12 +296,12 @@ TEST(SwayEndToEnd, TheTitleShowsWholeTakesPlusAndMinusAndEscapeEndsTheGameQuietl
     seen.push_back(title ? "the whole title" : "no title: " + read_text(shot, kFullScreen, 20, 30, 16));
     if (title) {
         xdriver::write_png(std::string(BUILD_DIR) + "/sway_title.png", shot.rgb, shot.width, shot.height);
+        // The noise sweeps over the texts too, so a single picture may show a pixel of it in a
+        // letter: what counts is that the text comes.
         for (int i = 0; i < 3; ++i) sway.key("plus");
-        sway.wait_text(kFullScreen, 35, 48, "Level : 4");
-        seen.push_back(read_text(sway.screenshot(), kFullScreen, 35, 48, 9));
+        seen.push_back(sway.wait_text(kFullScreen, 35, 48, "Level : 4") ? "Level : 4" : "no Level : 4");
         sway.key("minus");
-        sway.wait_text(kFullScreen, 35, 48, "Level : 3");
-        seen.push_back(read_text(sway.screenshot(), kFullScreen, 35, 48, 9));
+        seen.push_back(sway.wait_text(kFullScreen, 35, 48, "Level : 3") ? "Level : 3" : "no Level : 3");
         sway.key("Escape");
         seen.push_back(sway.ending());
     }
