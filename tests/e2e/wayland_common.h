@@ -28,7 +28,7 @@ inline std::vector<std::string> as_wayland_player(std::vector<std::string> comma
 // A new folder that belongs to whoever runs the compositor and the game, with the mode given:
 // Wayland wants its runtime folder private (0700).
 inline std::string new_player_folder(mode_t mode) {
-    const std::string folder = new_temp_folder();
+    std::string folder = new_temp_folder();
     if (running_as_root() && chown(folder.c_str(), kWaylandPlayer, kWaylandPlayer) != 0)
         throw std::runtime_error("cannot hand " + folder + " to the player");
     chmod(folder.c_str(), mode);

@@ -99,7 +99,7 @@ struct Point {
 // The middle of the close box in the window manager's frame around `w`, found on the screen: the
 // rightmost place in the frame's title bar (its height the top of _NET_FRAME_EXTENTS) where
 // openbox's close glyph stands, a cross of 6 x 6 pixels in one colour; nullopt while there is none.
-std::optional<Point> find_close_box(XServer& x, Window w);
+std::optional<Point> find_close_box(XServer& server, Window w);
 
 // Real input through XTest; each call is synced with the server before returning.
 // Keysym names as in XStringToKeysym: "Return", "Escape", "plus", "Up", "a", ...
