@@ -69,7 +69,7 @@ tidy:
 # ThreadSanitizer. Any report fails the run. The end-to-end driver itself stays uninstrumented
 # (from the plain build): it reads the screen against the clock. Each end-to-end test runs under
 # ctest with its own timeout. One test runs the game as another user, who may not reach into this
-# checkout (a clone in a private folder), so LeakSanitizer's suppressions are copied to where
+# checkout (a clone in a private folder), so the sanitizers' suppressions are copied to where
 # every user can read them.
 sanitize:
 	@scripts/setup.sh test
@@ -85,7 +85,10 @@ sanitize:
 	@$(call CONFIGURE,build-tsan,RelWithDebInfo,-DCMAKE_CXX_FLAGS=-fsanitize=thread $(TEST_OPTIONS))
 	@cmake --build build-tsan -j $(JOBS) --target unit_tests morvaltrek
 	build-tsan/tests/unit_tests --gtest_filter='Threads*:KeyQueue*'
-	MORVALTREK_PROGRAM=$(CURDIR)/build-tsan/morvaltrek ctest --test-dir $(BUILD) -L e2e --output-on-failure
+	supp=$$(mktemp -d)/tsan.supp && chmod 755 $$(dirname $$supp) && install -m 644 $(SAN)/tsan.supp $$supp && \
+	export TSAN_OPTIONS=suppressions=$$supp && \
+	MORVALTREK_PROGRAM=$(CURDIR)/build-tsan/morvaltrek ctest --test-dir $(BUILD) -L e2e --output-on-failure; \
+	status=$$?; rm -r $$(dirname $$supp); exit $$status
 
 # A short run of each fuzz target; FUZZ_SECONDS=600 for a long one.
 FUZZ_SECONDS := 30

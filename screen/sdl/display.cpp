@@ -97,6 +97,7 @@ void enter_window() {
     SDL_SetWindowSize(sdl.window, kWidth, kHeight);
     SDL_SetWindowPosition(sdl.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     wait_for_size(kWidth, kHeight, std::chrono::milliseconds(500));
+    let_go_of_full_screen();
     sdl.full_screen = false;
     sdl.repaint_all = true;
 }

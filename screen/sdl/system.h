@@ -25,6 +25,10 @@ std::string program_name();
 // system can't say, and SDL's answer stands.
 bool real_window_size(SDL_Window* window, int& width, int& height);
 
+// The window has just become the 800 x 600 window, from full screen or at the start: lets go of
+// what the system keeps for a full-screen window alone.
+void let_go_of_full_screen();
+
 // Whether the right Alt key of the current layout is AltGr, the key that types a layout's third
 // characters ("@" on a German keyboard), or a second Alt (as on a US keyboard). SDL reports both
 // as right Alt.

@@ -38,6 +38,24 @@ std::string program_name() {
 // Windows grants a full-screen window its size before SDL reports it; SDL's answer stands.
 bool real_window_size(SDL_Window*, int&, int&) { return false; }
 
+// Wine keeps the pointer inside a full-screen window from its first click or focus on (a pointer
+// grab of its own on the X server) and still holds it when the window has become a window again.
+// A click on the window manager's close box then went to Wine rather than to the frame; Wine took
+// it for a click on its desktop, which took the keyboard from the game until it was clicked again.
+// Wine lets go of its grab when the program sets a bound of its own and lifts it. One pixel short
+// of the screens on the side away from the pointer moves nothing; on Windows, which holds no such
+// grab, the pair changes nothing at all.
+void let_go_of_full_screen() {
+    RECT bound{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN), 0, 0};
+    bound.right = bound.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    bound.bottom = bound.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    POINT pointer{};
+    GetCursorPos(&pointer);
+    if (pointer.y < bound.bottom - 1) --bound.bottom;
+    else ++bound.top;
+    if (ClipCursor(&bound)) ClipCursor(nullptr);
+}
+
 // Windows sends AltGr as left Ctrl plus right Alt, and its characters as text; a right Alt that is
 // a plain Alt (a US layout) types no text at all. So right Alt held with a text is always AltGr.
 bool ask_right_alt_is_altgr(SDL_Window*) { return true; }

@@ -125,6 +125,9 @@ bool real_window_size(SDL_Window* window, int& width, int& height) {
     return x11_window(window, display, id) && window_size_from_server(display, id, width, height);
 }
 
+// X keeps nothing for a full-screen window that outlasts it.
+void let_go_of_full_screen() {}
+
 bool ask_right_alt_is_altgr(SDL_Window* window) {
     Display* display = nullptr;
     unsigned long id = 0;

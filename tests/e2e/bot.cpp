@@ -515,25 +515,33 @@ std::optional<Rail> plan_rail(const Field& field, const Course& course, int min_
 
 // ---- The player.
 
-Player::Player(xdriver::XServer& x, std::function<Placement()> placement) : x_(x), placement_(std::move(placement)) {}
+Shot XDesk::screenshot() { return {x_.screenshot(), x_.width(), x_.height(), x_.depth()}; }
+void XDesk::key(const std::string& name) { xdriver::key(x_.display(), name); }
+void XDesk::move_pointer(int x, int y) { xdriver::move_pointer(x_.display(), x, y); }
+void XDesk::button(int number, bool press) { xdriver::button(x_.display(), number, press); }
 
-Surface Player::look() { return {Shot{x_.screenshot(), x_.width(), x_.height(), x_.depth()}, placement_()}; }
+Player::Player(xdriver::XServer& x, std::function<Placement()> placement)
+    : own_desk_(std::make_unique<XDesk>(x)), desk_(*own_desk_), placement_(std::move(placement)) {}
+
+Player::Player(Desk& desk, std::function<Placement()> placement) : desk_(desk), placement_(std::move(placement)) {}
+
+Surface Player::look() { return {desk_.screenshot(), placement_()}; }
 
 bool Player::wait_for(const std::function<bool(const Surface&)>& cond, std::chrono::milliseconds timeout) {
     return xdriver::wait_until([&] { return cond(last_ = look()); }, timeout);
 }
 
-void Player::key(const std::string& name) { xdriver::key(x_.display(), name); }
+void Player::key(const std::string& name) { desk_.key(name); }
 
 void Player::move_to(Point p) {
     const Placement place = placement_();
-    xdriver::move_pointer(x_.display(), place.sx(p.x), place.sy(p.y));
+    desk_.move_pointer(place.sx(p.x), place.sy(p.y));
 }
 
 bool Player::lay_rail(const std::vector<Point>& corners, int level) {
     move_to(corners.front());
     if (!wait_steps(level, 3)) return false;
-    xdriver::button(x_.display(), 1, true);
+    desk_.button(1, true);
     bool laid = true;
     for (size_t i = 1; i < corners.size() && laid; ++i) {
         const Point a = corners[i - 1], b = corners[i];
@@ -546,7 +554,7 @@ bool Player::lay_rail(const std::vector<Point>& corners, int level) {
                }) &&
                !level_over(last_, level);
     }
-    xdriver::button(x_.display(), 1, false);
+    desk_.button(1, false);
     return laid;
 }
 
@@ -636,7 +644,7 @@ bool Player::lay(const Rail& rail, const Sighting& seen, const Course& course, i
         level_over(last(), level))
         return false;
 
-    xdriver::button(x_.display(), 1, true);
+    desk_.button(1, true);
     bool laid = true;
     for (size_t i = 1; i < rail.corners.size() && laid; ++i) {
         const Point a = rail.corners[i - 1], b = rail.corners[i];
@@ -651,7 +659,7 @@ bool Player::lay(const Rail& rail, const Sighting& seen, const Course& course, i
             kSegmentPatience);
         laid = laid && !level_over(last(), level);
     }
-    xdriver::button(x_.display(), 1, false);
+    desk_.button(1, false);
     const int done = progress(last(), seen.field, way);
     std::cout << "    rail";
     for (const Point& p : rail.corners) std::cout << " (" << p.x << "," << p.y << ")";

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,9 +115,34 @@ std::optional<Rail> plan_rail(const Field& field, const Course& course, int min_
 
 // ---- The player at the real game.
 
+// What the player plays at: a screen to look at, a keyboard and a pointer with buttons. Keys are
+// named as X keysyms ("Return", "space", "plus"); the pointer goes to screen pixels.
+class Desk {
+public:
+    virtual ~Desk() = default;
+    virtual Shot screenshot() = 0;
+    virtual void key(const std::string& name) = 0;
+    virtual void move_pointer(int x, int y) = 0;
+    virtual void button(int number, bool press) = 0;
+};
+
+// The X server's screen, and its keyboard and pointer through XTest.
+class XDesk : public Desk {
+public:
+    explicit XDesk(xdriver::XServer& x) : x_(x) {}
+    Shot screenshot() override;
+    void key(const std::string& name) override;
+    void move_pointer(int x, int y) override;
+    void button(int number, bool press) override;
+
+private:
+    xdriver::XServer& x_;
+};
+
 class Player {
 public:
     Player(xdriver::XServer& x, std::function<Placement()> placement);
+    Player(Desk& desk, std::function<Placement()> placement);
 
     Surface look();
     bool wait_for(const std::function<bool(const Surface&)>& cond,
@@ -166,7 +192,8 @@ private:
     std::optional<Rail> plan(const Sighting& seen, const Course& course);
     bool lay(const Rail& rail, const Sighting& seen, const Course& course, int level);
 
-    xdriver::XServer& x_;
+    std::unique_ptr<Desk> own_desk_;  // the X server's, when the player was given one
+    Desk& desk_;
     std::function<Placement()> placement_;
     Surface last_;
     bool saw_winner_ = false;

@@ -1,5 +1,6 @@
 // title_e2e.cpp -- the real game's title screen under Xvfb, driven by real X input.
 #include <csignal>
+#include <optional>
 
 #include "e2e_common.h"
 #include "title_screen.h"
@@ -71,6 +72,40 @@ TEST(TitleEndToEnd, AltEnterSwitchesBetweenFullScreenAndWindow) {
     xdriver::key_combo(x.display(), {"Alt_L", "KP_Enter"});
     ASSERT_TRUE(game.wait_size(1600, 900));
     EXPECT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
+    EXPECT_TRUE(game.process->running());
+}
+
+// A player who clicks the close box of the game's window finds the game going on, and its keys
+// with it: no click into the picture is needed first. The game is played full screen first, its
+// picture clicked as a player's mouse does (the title takes no clicks; under Wine, from that click
+// on, Wine keeps the pointer to the full-screen window), then made a window with Alt+Enter. The
+// close box is the window manager's own, found on the screen in the window's frame.
+TEST(TitleEndToEnd, AClickOnTheWindowsCloseBoxLeavesTheGameItsKeys) {
+    xdriver::XServer x(1600, 900, true);
+    RunningGame game(x);
+    ASSERT_TRUE(game.wait_size(1600, 900));
+    ASSERT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
+    Display* d = x.display();
+    game.point_at_window();
+    xdriver::button(d, 1, true);
+    xdriver::button(d, 1, false);
+
+    xdriver::key_combo(d, {"Alt_L", "Return"});
+    ASSERT_TRUE(game.wait_size(800, 600));
+    ASSERT_TRUE(game.wait_text(35, 48, "Level : 1"));
+    std::optional<xdriver::Point> close_box;
+    ASSERT_TRUE(xdriver::wait_until([&] { return (close_box = xdriver::find_close_box(x, game.window)).has_value(); },
+                                    kPatience));
+    xdriver::move_pointer(d, close_box->x, close_box->y);
+    xdriver::button(d, 1, true);
+    xdriver::button(d, 1, false);
+    // The click is over once nobody holds the pointer: the frame lets go with the button. A grab
+    // left from full screen would have taken the click instead of the frame, and may keep it.
+    ASSERT_TRUE(xdriver::wait_until([&] { return !xdriver::pointer_grabbed(d); }, kPatience))
+        << "the pointer is still held after the click on the close box";
+
+    xdriver::key(d, "plus");
+    EXPECT_TRUE(game.wait_text(35, 48, "Level : 2"));
     EXPECT_TRUE(game.process->running());
 }
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "e2e_common.h"
+#include "wayland_common.h"
 
 namespace {
 
@@ -31,10 +31,7 @@ public:
         std::filesystem::remove_all(runtime_);
     }
     // Whether the compositor's socket is there to connect to.
-    bool wait_ready() {
-        return xdriver::wait_until([&] { return std::filesystem::exists(runtime_ + "/wl-test.lock"); }, kPatience) &&
-               xdriver::wait_until([&] { return std::filesystem::exists(runtime_ + "/wl-test"); }, kPatience);
-    }
+    bool wait_ready() { return !wait_wayland_socket(runtime_, "wl-test").empty(); }
     const std::string& runtime() const { return runtime_; }
 
 private:
@@ -85,23 +82,21 @@ TEST(WaylandEndToEnd, OnWestonTheTitleShowsAndEscapeEndsTheGameQuietly) {
     const std::string folder = new_temp_folder();
     const std::string empty = new_temp_folder();  // a folder of decoration plugins holding none
     const std::string script =
-        "unset DISPLAY SDL_VIDEODRIVER; export XDG_RUNTIME_DIR=\"$1\" WAYLAND_DISPLAY=wl-test "
-        "LIBDECOR_PLUGIN_DIR=\"$2\""
-        // A sanitizer build of the game: the Wayland driver's libraries, which SDL loads and unloads
-        // again (EGL and its driver), leave allocations behind whose module is gone by the end, so
-        // leaks are not looked for here. The game's own are, in every other test, and the question
-        // to the compositor in the one above.
-        "; export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\""
-        "; exec \"$0\" 2> errors";
+        wayland_game_script("export XDG_RUNTIME_DIR=\"$1\" WAYLAND_DISPLAY=wl-test LIBDECOR_PLUGIN_DIR=\"$2\"");
     xdriver::Process game("/bin/sh", folder, "", {"-c", script, game_program(), weston.runtime(), empty},
                           seed_environment());
     const xdriver::Rect r = xdriver::window_rect(x.display(), output);
     const Placement picture{r.x, r.y, 2.0};
+    // The title's rows are drawn one after another: both are waited for, on the same picture.
     std::string seen;
     const bool title = xdriver::wait_until(
-        [&] { return (seen = read_text(take_shot(x), picture, 20, 30, 16)) == "Pexa presentiert"; }, kPatience);
+        [&] {
+            const auto shot = take_shot(x);
+            seen = read_text(shot, picture, 20, 30, 16) + " / " + read_text(shot, picture, 35, 48, 9);
+            return seen == "Pexa presentiert / Level : 1";
+        },
+        kPatience);
     ASSERT_TRUE(title) << "the title does not show on Weston's output; last read: " << seen;
-    EXPECT_EQ(read_text(take_shot(x), picture, 35, 48, 9), "Level : 1");
     // Without a window manager the X keyboard goes where the pointer is.
     xdriver::move_pointer(x.display(), r.x + r.w / 2, r.y + r.h / 2);
     xdriver::key(x.display(), "Escape");

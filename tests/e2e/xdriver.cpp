@@ -2,6 +2,7 @@
 #include "xdriver.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -362,6 +363,69 @@ Rect window_rect(Display* dpy, Window w) {
     return {x, y, a.width, a.height};
 }
 
+namespace {
+
+// The frame a reparenting window manager put around `w`: its ancestor just below the root.
+Window top_level(Display* dpy, Window w) {
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root) return w;
+        w = parent;
+    }
+}
+
+// The height of the frame's top edge above `w` (its title bar), from _NET_FRAME_EXTENTS; 0 when the
+// window manager has not set it.
+int frame_top(Display* dpy, Window w) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    int top = 0;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32 && count == 4)
+        top = static_cast<int>(reinterpret_cast<const long*>(data)[2]);  // left, right, top, bottom
+    if (data) XFree(data);
+    return top;
+}
+
+// Openbox's close glyph, drawn in the button's image colour; the gaps show the button behind it.
+constexpr const char* kCloseGlyph[] = {"XX..XX", "XXXXXX", ".XXXX.", ".XXXX.", "XXXXXX", "XX..XX"};
+constexpr int kGlyphSize = 6;
+
+bool close_glyph_at(const std::vector<uint32_t>& screen, int width, int left, int top) {
+    const uint32_t ink = screen[static_cast<size_t>(top) * width + left];
+    for (int y = 0; y < kGlyphSize; ++y)
+        for (int x = 0; x < kGlyphSize; ++x) {
+            const bool inked = screen[static_cast<size_t>(top + y) * width + left + x] == ink;
+            if (inked != (kCloseGlyph[y][x] == 'X')) return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Point> find_close_box(XServer& server, Window w) {
+    Display* dpy = server.display();
+    QuietErrors quiet(dpy);
+    const Window frame = top_level(dpy, w);
+    const int top = frame_top(dpy, w);
+    XWindowAttributes a{};
+    if (!frame || top <= 0 || !XGetWindowAttributes(dpy, frame, &a)) return std::nullopt;
+    const std::vector<uint32_t> screen = server.screenshot();
+    // The title bar, within the screen.
+    const int left = std::max(a.x, 0), right = std::min(a.x + a.width, server.width());
+    const int upper = std::max(a.y, 0), lower = std::min(a.y + top, server.height());
+    for (int x = right - kGlyphSize; x >= left; --x)
+        for (int y = upper; y + kGlyphSize <= lower; ++y)
+            if (close_glyph_at(screen, server.width(), x, y)) return Point{x + kGlyphSize / 2, y + kGlyphSize / 2};
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------- input
 
 // Keys are pressed exactly as named: a combo wanting Shift lists "Shift_L" itself.
@@ -388,6 +452,14 @@ void move_pointer(Display* dpy, int x, int y) {
 void button(Display* dpy, int button, bool press) {
     XTestFakeButtonEvent(dpy, static_cast<unsigned int>(button), press ? True : False, CurrentTime);
     XSync(dpy, False);
+}
+
+bool pointer_grabbed(Display* dpy) {
+    const int result =
+        XGrabPointer(dpy, DefaultRootWindow(dpy), False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    if (result == GrabSuccess) XUngrabPointer(dpy, CurrentTime);
+    XSync(dpy, False);
+    return result == AlreadyGrabbed;
 }
 
 void request_close(Display* dpy, Window w) {

@@ -91,6 +91,16 @@ struct Rect {
 };
 Rect window_rect(Display* dpy, Window w);
 
+// A point in root coordinates.
+struct Point {
+    int x, y;
+};
+
+// The middle of the close box in the window manager's frame around `w`, found on the screen: the
+// rightmost place in the frame's title bar (its height the top of _NET_FRAME_EXTENTS) where
+// openbox's close glyph stands, a cross of 6 x 6 pixels in one colour; nullopt while there is none.
+std::optional<Point> find_close_box(XServer& server, Window w);
+
 // Real input through XTest; each call is synced with the server before returning.
 // Keysym names as in XStringToKeysym: "Return", "Escape", "plus", "Up", "a", ...
 // Shift is held automatically for keysyms on the shifted level of their key.
@@ -99,6 +109,9 @@ void key(Display* dpy, const std::string& keysym_name);
 void key_combo(Display* dpy, const std::vector<std::string>& keysym_names);
 void move_pointer(Display* dpy, int x, int y);  // root coordinates
 void button(Display* dpy, int button, bool press);
+// Whether another client holds the pointer grabbed: a window manager while a button is down on its
+// frame, or a program keeping the pointer to itself. Asked by trying a grab, let go at once.
+bool pointer_grabbed(Display* dpy);
 // Sends WM_DELETE_WINDOW, as a window manager does for the close box.
 void request_close(Display* dpy, Window w);
 

@@ -32,6 +32,7 @@ echo "== unit tests under Wine"
 e2e=(
   'TitleEndToEnd.ShowsTheTitleOverNoiseTakesKeysAndEndsOnEscape'
   'TitleEndToEnd.AltEnterSwitchesBetweenFullScreenAndWindow'
+  'TitleEndToEnd.AClickOnTheWindowsCloseBoxLeavesTheGameItsKeys'
   'GameEndToEnd.*'
   'KeysEndToEnd.OnAUsLayoutRightAltIsAnAltAndItsKeysQueueNothing'
   'KeysEndToEnd.OnAGermanLayoutAltGrTypesItsCharacters'
