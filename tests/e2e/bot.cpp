@@ -433,6 +433,18 @@ int head_row(const Surface& s) {
     return y;
 }
 
+bool rail_shows(const Surface& s, const std::vector<std::pair<int, int>>& corners) {
+    for (size_t i = 1; i < corners.size(); ++i) {
+        auto [x, y] = corners[i - 1];
+        const auto [x1, y1] = corners[i];
+        for (;; x += (x1 > x) - (x1 < x), y += (y1 > y) - (y1 < y)) {
+            if (!s.is(x, y, kRed)) return false;
+            if (x == x1 && y == y1) break;
+        }
+    }
+    return true;
+}
+
 // ---- The steering rule.
 
 Field::Field(const Surface& s) : kinds_(static_cast<size_t>(kWidth) * kHeight, Kind::other) {

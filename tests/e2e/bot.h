@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screen_reader.h"
@@ -57,6 +58,10 @@ std::string pixel_map(const Surface& s, int row, int column, int length);
 // The line's head while it falls down column 400: the lowest pixel of the white trail that runs
 // down from (400, 1); 0 before the first step.
 int head_row(const Surface& s);
+
+// Whether every pixel of a rail, its corners given in order with each stretch straight or
+// diagonal, is red.
+bool rail_shows(const Surface& s, const std::vector<std::pair<int, int>>& corners);
 
 // ---- The steering rule, replayed on a picture of the surface.
 

@@ -18,6 +18,7 @@ namespace {
 
 using bot::head_row;
 using bot::pixel_map;
+using bot::rail_shows;
 using bot::read_number;
 using bot::shows;
 using bot::Surface;
@@ -28,18 +29,6 @@ constexpr auto kLevelPatience = 120s;
 // Room the line must still have to fall before it meets the rail when laying begins: two seconds
 // at least, as it falls a pixel every 10 ms or slower. Laying takes a few tenths of a second.
 constexpr int kLayingRoom = 200;
-
-bool rail_shows(const Surface& s, const RailCorners& corners) {
-    for (size_t i = 1; i < corners.size(); ++i) {
-        auto [x, y] = corners[i - 1];
-        const auto [x1, y1] = corners[i];
-        for (;; x += (x1 > x) - (x1 < x), y += (y1 > y) - (y1 < y)) {
-            if (!s.is(x, y, bot::kRed)) return false;
-            if (x == x1 && y == y1) break;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 

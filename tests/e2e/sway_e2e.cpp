@@ -27,6 +27,7 @@
 namespace {
 
 using bot::head_row;
+using bot::rail_shows;
 using bot::read_number;
 using bot::shows;
 using bot::Surface;
@@ -309,18 +310,6 @@ TEST(SwayEndToEnd, TheTitleShowsWholeTakesPlusAndMinusAndEscapeEndsTheGameQuietl
 }
 
 namespace {
-
-bool rail_shows(const Surface& s, const RailCorners& corners) {
-    for (size_t i = 1; i < corners.size(); ++i) {
-        auto [x, y] = corners[i - 1];
-        const auto [x1, y1] = corners[i];
-        for (;; x += (x1 > x) - (x1 < x), y += (y1 > y) - (y1 < y)) {
-            if (!s.is(x, y, bot::kRed)) return false;
-            if (x == x1 && y == y1) break;
-        }
-    }
-    return true;
-}
 
 // A whole game as on X (game_e2e.cpp): level 1 won with the rail worked out in advance, laid with
 // the virtual pointer; level 2 lost; the high score saved; Escape at the restart prompt and a key
