@@ -33,16 +33,17 @@ install:
 	@cmake --build build-install -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install build-install --strip
 
-# Every test on the gcc build; the whole tree built with clang as well, warnings as errors, and its
-# unit tests run, so that the code stays clean for both compilers.
+# Every test on the gcc build; the game and its unit tests built with clang as well, warnings as
+# errors, and the unit tests run, so that the code stays clean for both compilers. (clang-tidy,
+# `make tidy`, reads every other file with clang's warnings too.)
 test:
 	@scripts/setup.sh test
 	@$(call CONFIGURE,$(BUILD),Release,$(TEST_OPTIONS))
 	@echo "Building the game and its tests with gcc in $(BUILD) (a first build takes a few minutes)"
 	@cmake --build $(BUILD) -j $(JOBS)
 	@$(call CONFIGURE,$(CLANG_BUILD),Release,-DCMAKE_CXX_COMPILER=clang++ $(TEST_OPTIONS))
-	@echo "Building them again with clang in $(CLANG_BUILD) (a first build takes a few minutes)"
-	@cmake --build $(CLANG_BUILD) -j $(JOBS)
+	@echo "Building the game and its unit tests again with clang in $(CLANG_BUILD)"
+	@cmake --build $(CLANG_BUILD) -j $(JOBS) --target morvaltrek unit_tests
 	@echo "Running the tests: the unit tests, then the end-to-end tests under Xvfb (a few minutes)"
 	ctest --test-dir $(BUILD) --output-on-failure
 	$(CLANG_BUILD)/tests/unit_tests --gtest_brief=1
@@ -70,7 +71,13 @@ tidy:
 # (from the plain build): it reads the screen against the clock. Each end-to-end test runs under
 # ctest with its own timeout. One test runs the game as another user, who may not reach into this
 # checkout (a clone in a private folder), so the sanitizers' suppressions are copied to where
-# every user can read them.
+# every user can read them. Left out, as they would only repeat what the plain build's run shows:
+# under AddressSanitizer the two tests that kill a save before each of its system calls in turn
+# (a killed process reports nothing; the saves between are the ones the other tests make), and
+# under ThreadSanitizer the games on Wayland compositors (the game's own threads are the same as
+# on X11; only SDL's driver differs, and AddressSanitizer runs those games).
+SAN_SKIPPED_UNIT_TESTS := KillBetweenAnyTwoSystemCalls|AKilledFirstSave
+TSAN_SKIPPED_E2E := ^e2e\.(Sway|Wayland)EndToEnd\.
 sanitize:
 	@scripts/setup.sh test
 	@$(call CONFIGURE,$(BUILD),Release,$(TEST_OPTIONS))
@@ -79,15 +86,15 @@ sanitize:
 	@cmake --build build-asan -j $(JOBS) --target unit_tests morvaltrek
 	supp=$$(mktemp -d)/lsan.supp && chmod 755 $$(dirname $$supp) && install -m 644 $(SAN)/lsan.supp $$supp && \
 	export LSAN_OPTIONS=suppressions=$$supp UBSAN_OPTIONS=print_stacktrace=1 && \
-	ctest --test-dir build-asan --output-on-failure -E '^e2e' && \
+	ctest --test-dir build-asan --output-on-failure -E '^e2e|$(SAN_SKIPPED_UNIT_TESTS)' && \
 	MORVALTREK_PROGRAM=$(CURDIR)/build-asan/morvaltrek ctest --test-dir $(BUILD) -L e2e --output-on-failure; \
 	status=$$?; rm -r $$(dirname $$supp); exit $$status
 	@$(call CONFIGURE,build-tsan,RelWithDebInfo,-DCMAKE_CXX_FLAGS=-fsanitize=thread $(TEST_OPTIONS))
-	@cmake --build build-tsan -j $(JOBS) --target unit_tests morvaltrek
-	build-tsan/tests/unit_tests --gtest_filter='Threads*:KeyQueue*'
+	@cmake --build build-tsan -j $(JOBS) --target thread_tests morvaltrek
+	build-tsan/tests/thread_tests --gtest_filter='Threads*:KeyQueue*'
 	supp=$$(mktemp -d)/tsan.supp && chmod 755 $$(dirname $$supp) && install -m 644 $(SAN)/tsan.supp $$supp && \
 	export TSAN_OPTIONS=suppressions=$$supp && \
-	MORVALTREK_PROGRAM=$(CURDIR)/build-tsan/morvaltrek ctest --test-dir $(BUILD) -L e2e --output-on-failure; \
+	MORVALTREK_PROGRAM=$(CURDIR)/build-tsan/morvaltrek ctest --test-dir $(BUILD) -L e2e -E '$(TSAN_SKIPPED_E2E)' --output-on-failure; \
 	status=$$?; rm -r $$(dirname $$supp); exit $$status
 
 # A short run of each fuzz target; FUZZ_SECONDS=600 for a long one.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # windows_sdl_test.sh -- what tools/windows_sdl.sh asks apt for: the version of the native
 # architecture's libsdl2-dev, also where a second architecture's is installed beside it, and a
-# source line for each package line of the machine, in both of apt's formats. apt, dpkg and the
-# build are stand-ins that write down what they were asked.
+# source line for each package line of the machine, in both of apt's formats; and that a build
+# kept in the cache serves the next clone without asking apt again. apt, dpkg and the build are
+# stand-ins that write down what they were asked.
 # Usage: windows_sdl_test.sh SCRIPT
 set -uo pipefail
 
@@ -42,7 +43,17 @@ done
 case " $* " in *" source "*) touch libsdl2_2.26.5+dfsg-1.dsc ;; esac
 EOF
 printf '#!/bin/sh\nexit 0\n' > "$work/bin/dpkg-source"
-printf '#!/bin/sh\nexit 0\n' > "$work/bin/cmake"
+# The build's stand-in installs an empty library where it was told to, as the real one would.
+cat > "$work/bin/cmake" <<'EOF'
+#!/bin/sh
+for a; do
+  case "$a" in -DCMAKE_INSTALL_PREFIX=*) echo "${a#*=}" > "$LOG/prefix" ;; esac
+done
+if [ "$1" = --install ]; then
+  mkdir -p "$(cat "$LOG/prefix")/lib" && touch "$(cat "$LOG/prefix")/lib/libSDL2.a"
+fi
+exit 0
+EOF
 chmod 755 "$work"/bin/*
 
 # Each case: the machine's apt folder and how many architectures have libsdl2-dev; what the script
@@ -53,7 +64,7 @@ run_case() {
   mkdir -p "$log"
   (
     cd "$work/$case_name" || exit 1
-    PATH=$work/bin:$PATH LOG=$log SECOND_ARCH=$second_arch WINDOWS_SDL_APT_ETC=$etc \
+    PATH=$work/bin:$PATH LOG=$log SECOND_ARCH=$second_arch WINDOWS_SDL_APT_ETC=$etc MORVALTREK_CACHE= \
       bash "$script" "$work/$case_name/out" > /dev/null 2> "$log/errors"
   ) || fail "the script failed: $(cat "$log/errors")"
   grep -qx '.* source --download-only libsdl2=2.26.5+dfsg-1' "$log/apt-get" ||
@@ -96,5 +107,31 @@ Suites: bookworm bookworm-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg'
 
+# Kept in the cache: the first clone builds it there and links to it; the second clone finds it,
+# asks apt for nothing and links to the same folder.
+case_name=kept-in-the-cache
+cache=$work/cache
+mkdir -p "$work/$case_name/etc" "$work/$case_name/log"
+echo 'deb http://deb.debian.org/debian bookworm main' > "$work/$case_name/etc/sources.list"
+for clone in first second; do
+  (
+    cd "$work/$case_name" || exit 1
+    PATH=$work/bin:$PATH LOG=$work/$case_name/log SECOND_ARCH= WINDOWS_SDL_APT_ETC=$work/$case_name/etc \
+      MORVALTREK_CACHE=$cache bash "$script" "$work/$case_name/$clone/build-windows/sdl" > /dev/null 2>&1
+  ) || fail "the $clone clone's run failed"
+done
+kept=$(find "$cache" -mindepth 1 -maxdepth 1)
+case "$kept" in
+  "$cache"/windows-sdl-2.26.5+dfsg-1-*) ;;
+  *) fail "the cache holds [$kept], not one folder named by SDL's version" ;;
+esac
+[ -f "$kept/prefix/lib/libSDL2.a" ] || fail "the kept folder holds no library"
+for clone in first second; do
+  [ "$(readlink "$work/$case_name/$clone/build-windows/sdl")" = "$kept" ] ||
+    fail "the $clone clone's folder does not link to the kept build"
+done
+[ "$(grep -c ' update$' "$work/$case_name/log/apt-get")" = 1 ] ||
+  fail "apt was asked $(grep -c ' update$' "$work/$case_name/log/apt-get") times, not once"
+
 [ "$failures" -eq 0 ] || exit 1
-echo "windows_sdl.sh: both formats and two architectures: ok"
+echo "windows_sdl.sh: both formats, two architectures and the cache: ok"
