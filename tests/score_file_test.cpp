@@ -378,7 +378,12 @@ TEST_F(ScoreFileTest, EveryAttributeGoesToTheNewFileWhateverItsSize) {
     };
     std::vector<std::pair<std::string, std::string>> many;
     many.reserve(20);
-    for (int i = 0; i < 20; ++i) many.emplace_back("user." + std::string(240, char('a' + i)), std::to_string(i));
+    for (int i = 0; i < 20; ++i) {
+        // Appended rather than added up: gcc 12 warns, wrongly, about a string built by + here.
+        std::string name = "user.";
+        name.append(240, char('a' + i));
+        many.emplace_back(name, std::to_string(i));
+    }
     std::vector<uint32_t> users;
     users.reserve(130);
     for (uint32_t u = 0; u < 130; ++u) users.push_back(20000 + u);
