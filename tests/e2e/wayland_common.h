@@ -36,7 +36,7 @@ inline std::string new_player_folder(mode_t mode) {
 }
 
 // The compositor's socket in its runtime folder: the first "wayland-N" (sway) or the name given
-// (Weston), once it and its lock file are there; empty when it does not come.
+// (Weston, mutter), once it and its lock file are there; empty when it does not come.
 inline std::string wait_wayland_socket(const std::string& runtime, const std::string& name = "") {
     std::string found;
     xdriver::wait_until(
