@@ -93,10 +93,12 @@ bool choose_video_driver() {
     // standard error stays the game's.
     if (!decoration_plugin_installed()) SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     // The player's own choice stands, unless it is a Wayland compositor SDL would crash on.
-    if (set("SDL_VIDEODRIVER")) return std::strcmp(SDL_getenv("SDL_VIDEODRIVER"), "wayland") != 0 || wayland_has_seat();
+    if (set("SDL_VIDEODRIVER"))
+        return std::strcmp(SDL_getenv("SDL_VIDEODRIVER"), "wayland") != 0 || wayland_seat_usable();
     // A Wayland session names its display; SDL then finds it, or X11 beside it. A compositor
-    // without a seat is left to X11 where there is one, else to the terminal.
-    if (set("WAYLAND_DISPLAY") && wayland_has_seat()) return true;
+    // without a seat, or whose keyboard has no keymap, is left to X11 where there is one, else to
+    // the terminal.
+    if (set("WAYLAND_DISPLAY") && wayland_seat_usable()) return true;
     if (!set("DISPLAY")) return false;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     return true;

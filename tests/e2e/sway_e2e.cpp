@@ -178,12 +178,13 @@ Shot read_ppm(const std::string& bytes) {
 
 // sway with its output, wayvnc on it, and the real game, started in that order, all as the
 // player. The game comes before any key: once wtype's keyboard has come and gone, sway leaves its
-// seat with wayvnc's keyboard but no keymap, and SDL's Wayland driver crashes on a keyboard that
-// sends no keymap before its modifiers; a game that had its keymap keeps it.
+// seat with wayvnc's keyboard but no keymap, which SDL's Wayland driver would crash on, and the
+// game leaves Wayland; a game that had its keymap keeps it. Told not to, it leaves the game to be
+// started later.
 class SwayDesktop : public bot::Desk {
 public:
-    explicit SwayDesktop(int scale = 1, uint64_t seed = kTestSeed)
-        : runtime_(new_player_folder(0700)), shared_(new_temp_folder()), folder_(new_player_folder(0700)) {
+    explicit SwayDesktop(int scale = 1, uint64_t seed = kTestSeed, bool game_now = true)
+        : runtime_(new_player_folder(0700)), shared_(new_temp_folder()), folder_(new_player_folder(0700)), seed_(seed) {
         // The game and the blank cursor where the player can read them: the build folder may lie
         // in a folder only its owner may enter (a clone in a private home), so the game is copied.
         chmod(shared_.c_str(), 0755);
@@ -215,8 +216,7 @@ public:
         wayvnc_ = start({"/usr/bin/wayvnc", "127.0.0.1", std::to_string(port)}, runtime_, {});
         pointer_ = std::make_unique<VncPointer>(port);
 
-        game = start({"/bin/sh", "-c", wayland_game_script(""), program_}, folder_,
-                     seed_environment(seed, {{"HOME", folder_}}));
+        if (game_now) start_game();
     }
     ~SwayDesktop() override {
         game.reset();
@@ -232,7 +232,15 @@ public:
         if (!finish({"/usr/bin/grim", "-t", "ppm", file})) return {};
         return read_ppm(read_file(file));
     }
-    void key(const std::string& name) override { finish({"/usr/bin/wtype", "-k", name}); }
+    // The game in its working folder; `prepare` as for wayland_game_script.
+    void start_game(const std::string& prepare = "") {
+        game = start({"/bin/sh", "-c", wayland_game_script(prepare), program_}, folder_,
+                     seed_environment(seed_, {{"HOME", folder_}}));
+    }
+
+    void key(const std::string& name) override { typed(name); }
+    // Whether wtype typed the key: its keyboard joins sway's seat for it and leaves again.
+    bool typed(const std::string& name) { return finish({"/usr/bin/wtype", "-k", name}); }
     void alt_key(const std::string& name) { finish({"/usr/bin/wtype", "-M", "alt", "-k", name, "-m", "alt"}); }
     void move_pointer(int x, int y) override { pointer_->point(x, y); }
     void button(int number, bool press) override { pointer_->button(number, press); }
@@ -279,6 +287,7 @@ private:
     }
 
     std::string runtime_, shared_, folder_, program_, display_;
+    uint64_t seed_;
     std::unique_ptr<xdriver::Process> sway_, wayvnc_;
     std::unique_ptr<VncPointer> pointer_;
 };
@@ -307,6 +316,22 @@ TEST(SwayEndToEnd, TheTitleShowsWholeTakesPlusAndMinusAndEscapeEndsTheGameQuietl
         seen.push_back(sway.ending());
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"the whole title", "Level : 4", "Level : 3", "exit 0, errors: \"\""}));
+}
+
+// Once wtype's keyboard has come and gone, sway's seat keeps wayvnc's keyboard but sends no
+// keymap for it, and SDL's Wayland driver would crash at the first modifier keys sway sends. A
+// game started then asks sway first, leaves Wayland and plays in the terminal, as without a seat:
+// "+" and Escape on its standard input end it quietly but for its one line.
+TEST(SwayEndToEnd, AGameStartedAfterAVirtualKeyboardLeftTheSeatPlaysInTheTerminal) {
+    if (under_wine()) GTEST_SKIP() << "the Windows program has no Wayland";
+    SwayDesktop sway(1, kTestSeed, false);
+    std::vector<std::string> seen{sway.typed("plus") ? "typed" : "not typed"};
+    write_file(sway.folder() + "/keys", "+\x1b");
+    sway.start_game("exec < keys > /dev/null");
+    seen.push_back(sway.ending());
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{
+                  "typed", "exit 0, errors: \"morvaltrek: keine Anzeige zu öffnen, das Spiel läuft im Terminal\n\""}));
 }
 
 namespace {
