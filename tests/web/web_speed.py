@@ -1,20 +1,28 @@
 #!/usr/bin/python3
 """web_speed.py -- how fast the line runs in the browser, and what it costs; a measure, not a test.
 
-The line runs level 1 of the tests' seed in headless Chromium, on the browser's test build (the
-player's site with the loader that takes the seed from the page's address): that level's fall is
-clear of red and of the disc, so the line falls straight the whole measure. Its steps are counted by the level points in the
-status line, read off the canvas at both ends of the measure (they shrink by a hundredth a step).
-In the same page and over the same time a bare loop of 10 ms timers counts its rounds: the most a
-loop that sleeps 10 ms a step could make. The browser's CPU time is that of all its processes,
-from /proc, also split by the kind of process (browser, renderer, gpu-process, ...).
+Measured in each engine the browser tests drive (browsers.py): headless Chromium, headless Firefox,
+and WebKitGTK's MiniBrowser on an Xvfb of its own (whose drawing on that display is the X server's
+CPU, not counted here). One block of results per engine.
+
+The line runs level 1 of the tests' seed on the browser's test build (the player's site with the
+loader that takes the seed from the page's address): that level's fall is clear of red and of the
+disc, so the line falls straight the whole measure. Its steps are counted by the level points in
+the status line, read off the canvas at both ends of the measure (they shrink by a hundredth a
+step). In the same page and over the same time a bare loop of 10 ms timers counts its rounds: the
+most a loop that sleeps 10 ms a step could make. The browser's CPU time is that of its process
+tree, from /proc (the driver's own process left out), also split by the kind of process: Chromium's
+--type= (browser, renderer, gpu-process, ...), the kind a Firefox child process names last on its
+command line (tab, rdd, socket, ...), and for the rest the program's name (firefox-esr,
+MiniBrowser, WebKitWebProcess, WebKitNetworkProcess, ...).
 
 The title is measured twice. First just after the browser's first load of the page: that is the
 page starting (the module compiled and tuned by the browser, the copy for offline play stored),
 for a second or so up to both cores on top of the title. Then on a page at rest, as the line is: loaded
 again, and once the noise has swept the screen twice.
 
-Usage: web_speed.py TEST_SITE_FOLDER [SECONDS] [ROUNDS]  (5 seconds, 3 rounds unless given)
+Usage: web_speed.py TEST_SITE_FOLDER [SECONDS] [ROUNDS] [ENGINES]
+  (5 seconds, 3 rounds, and chromium,firefox,webkit unless given)
 """
 import base64
 import os
@@ -23,8 +31,11 @@ import statistics
 import sys
 import time
 
+import browsers
 import web_test
-from web_test import HEIGHT, RED, SEED, WIDTH, YELLOW, BrowserGame, Page, read_cell
+from web_test import HEIGHT, RED, SEED, WIDTH, YELLOW, Page, SiteBrowser, read_cell
+
+ENGINES = ("chromium", "firefox", "webkit")
 
 STATUS = """
 var d = document.getElementById('screen').getContext('2d').getImageData(0, 32, 800, 8).data;
@@ -63,37 +74,75 @@ window.bareRounds = 0;
 (function round() { window.bareRounds++; setTimeout(round, 10); })();"""
 
 
-def browser_cpu_seconds(profile):
-    """User and system time of every process of this browser (its command line names the profile),
-    summed by the kind of process its --type= names; the browser's own process has none."""
-    seconds = {}
+def children():
+    """Each process's children, from /proc."""
+    below = {}
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
-            with open("/proc/%s/cmdline" % pid, "rb") as f:
-                command = f.read()
-            if profile.encode() not in command:
-                continue
             with open("/proc/%s/stat" % pid) as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):  # gone meanwhile
+            continue
+        below.setdefault(parent, []).append(int(pid))
+    return below
+
+
+def browser_root(driver):
+    """The process the browser's tree hangs from, and whether that one is the browser's own: the
+    driver's process is not (ChromeDriver starts Chromium, WebKitWebDriver the MiniBrowser), Firefox
+    is started directly."""
+    if isinstance(driver, browsers.Firefox):
+        return driver.process.pid, True
+    if isinstance(driver, browsers.WebKit):
+        return driver.driver.pid, False
+    return driver.service.process.pid, False
+
+
+def process_kind(command):
+    """What a browser's process is for, from its command line's arguments."""
+    for argument in command:
+        if argument.startswith("--type="):  # Chromium's
+            return argument[7:]
+    if "-contentproc" in command:  # Firefox's children name their kind last
+        return command[-1]
+    return os.path.basename(command[0]) if command else "?"
+
+
+def browser_cpu_seconds(driver):
+    """User and system time of each process in the browser's process tree, with its kind."""
+    root, counted = browser_root(driver)
+    below = children()
+    pids, found = [root] if counted else list(below.get(root, [])), {}
+    while pids:
+        pid = pids.pop()
+        pids.extend(below.get(pid, []))
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                command = [a.decode(errors="replace") for a in f.read().split(b"\0") if a]
+            with open("/proc/%d/stat" % pid) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
+        except OSError:  # gone meanwhile
             continue
         # Chromium rewrites its command line as one string, arguments parted by spaces.
-        kinds = [a[7:].decode() for a in command.replace(b"\0", b" ").split() if a.startswith(b"--type=")]
-        kind = kinds[0] if kinds else "browser"
-        seconds[kind] = seconds.get(kind, 0) + (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-    return seconds
+        if len(command) == 1:
+            command = command[0].split()
+        found[pid] = process_kind(command), (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return found
 
 
-def cpu_while(page, profile, seconds):
+def cpu_while(page, seconds):
     """The browser's CPU, in per cent of one core, over `seconds` of the page's clock, asking only
     the clock meanwhile (a read of the canvas costs the page time of its own); in all, and by kind
-    of process."""
+    of process. A process that ends meanwhile is lost to the sum; one that starts counts whole."""
     d = page.d
     t0 = d.execute_script("return performance.now()")
-    cpu0, wall0 = browser_cpu_seconds(profile), time.monotonic()
+    cpu0, wall0 = browser_cpu_seconds(d), time.monotonic()
     page.wait_for(lambda: d.execute_script("return performance.now()") - t0 >= seconds * 1000, "the measure's time")
-    cpu1, wall1 = browser_cpu_seconds(profile), time.monotonic()
-    shares = {kind: 100 * (cpu1[kind] - cpu0.get(kind, 0)) / (wall1 - wall0) for kind in cpu1}
+    cpu1, wall1 = browser_cpu_seconds(d), time.monotonic()
+    shares = {}
+    for pid, (kind, used) in cpu1.items():
+        before = cpu0[pid][1] if pid in cpu0 and cpu0[pid][0] == kind else 0
+        shares[kind] = shares.get(kind, 0) + 100 * (used - before) / (wall1 - wall0)
     return sum(shares.values()), shares
 
 
@@ -125,7 +174,7 @@ def title_at_rest(page):
     page.wait_for(swept, "the noise to sweep the screen twice")
 
 
-def line_at_speed(page, profile, seconds):
+def line_at_speed(page, seconds):
     """Level 1 of the tests' seed: the line's steps a second, the bare loop's rounds a second, and
     the browser's CPU meanwhile."""
     d = page.d
@@ -138,11 +187,44 @@ def line_at_speed(page, profile, seconds):
         sys.exit("seed %d's level 1 has red or the disc in the line's fall: choose the seed again" % SEED)
     d.execute_script(BARE_LOOP)
     n0, t0, r0 = status(d)
-    cpu = cpu_while(page, profile, seconds)
+    cpu = cpu_while(page, seconds)
     n1, t1, r1 = status(d)
     if page.text(7, 1, 5) in ("LOSER", "WINNE"):
         sys.exit("the level ended during the measure: measure for fewer seconds")
     return (n1 - n0) / ((t1 - t0) / 1000), (r1 - r0) / ((t1 - t0) / 1000), cpu
+
+
+def measure(engine, seconds, rounds):
+    """One engine's block of results, printed as they come."""
+    browser = type("Speed", (SiteBrowser,), {"engine": engine})
+    browser.setUpClass()
+    try:
+        d = browser.driver
+        page = Page(d, browser.url)
+        seeded = Page(d, browser.url + "?seed=%d" % SEED)
+        print("%s:" % engine)
+        page.open()
+        page.wait_text(20, 30, "Pexa presentiert")
+        print("  browser CPU on the title just after the first load (the page starting): " +
+              shares_text(*cpu_while(page, seconds)))
+        titles, lines, ratios = [], [], []
+        for _ in range(rounds):
+            title_at_rest(page)
+            title = cpu_while(page, seconds)
+            print("  browser CPU on the title, at rest: " + shares_text(*title))
+            steps, bare, line = line_at_speed(seeded, seconds)
+            print("  line: %.1f steps/s; bare loop of 10 ms timers: %.1f rounds/s; ratio %.3f" %
+                  (steps, bare, steps / bare))
+            print("  browser CPU while the line runs: " + shares_text(*line))
+            titles.append(title[0])
+            lines.append(line[0])
+            ratios.append(steps / bare)
+        if rounds > 1:
+            print("  medians of %d rounds: title at rest %.0f %%, line %.0f %% of one core; line's ratio %.3f" %
+                  (rounds, statistics.median(titles), statistics.median(lines), statistics.median(ratios)))
+        sys.stdout.flush()
+    finally:
+        browser.tearDownClass()
 
 
 def main():
@@ -151,33 +233,12 @@ def main():
     # A round's figures move by several points from one to the next on a busy 2-core machine: the
     # title and the line are compared by their medians over a few rounds.
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-    BrowserGame.setUpClass()
-    try:
-        d = BrowserGame.driver
-        profile = BrowserGame.profile
-        page = Page(d, BrowserGame.url)
-        seeded = Page(d, BrowserGame.url + "?seed=%d" % SEED)
-        page.open()
-        page.wait_text(20, 30, "Pexa presentiert")
-        print("browser CPU on the title just after the first load (the page starting): " +
-              shares_text(*cpu_while(page, profile, seconds)))
-        titles, lines, ratios = [], [], []
-        for _ in range(rounds):
-            title_at_rest(page)
-            title = cpu_while(page, profile, seconds)
-            print("browser CPU on the title, at rest: " + shares_text(*title))
-            steps, bare, line = line_at_speed(seeded, profile, seconds)
-            print("line: %.1f steps/s; bare loop of 10 ms timers: %.1f rounds/s; ratio %.3f" %
-                  (steps, bare, steps / bare))
-            print("browser CPU while the line runs: " + shares_text(*line))
-            titles.append(title[0])
-            lines.append(line[0])
-            ratios.append(steps / bare)
-        if rounds > 1:
-            print("medians of %d rounds: title at rest %.0f %%, line %.0f %% of one core; line's ratio %.3f" %
-                  (rounds, statistics.median(titles), statistics.median(lines), statistics.median(ratios)))
-    finally:
-        BrowserGame.tearDownClass()
+    engines = sys.argv[4].split(",") if len(sys.argv) > 4 else ENGINES
+    unknown = set(engines) - set(ENGINES)
+    if unknown:
+        sys.exit("no such engine: %s (the engines: %s)" % (", ".join(sorted(unknown)), ",".join(ENGINES)))
+    for engine in engines:
+        measure(engine, seconds, rounds)
 
 
 if __name__ == "__main__":
