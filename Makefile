@@ -3,8 +3,8 @@
 # runs are targets of their own (web-test, windows-test, sanitize, fuzz), and .ci/run runs them all.
 # Both install what is missing first, and rebuild only what changed. Each has its own build folder
 # and configures it every time with what it needs, so the one never builds with the other's options:
-# the test builds (gcc in build, clang in build-clang) with warnings as errors, `make run` (build-run)
-# without. Configuring prints warnings only, and there are none.
+# the test builds (gcc in build; clang in build-asan, and build-clang for clang-tidy) with warnings
+# as errors, `make run` (build-run) without. Configuring prints warnings only, and there are none.
 BUILD := build
 CLANG_BUILD := build-clang
 RUN_BUILD := build-run
@@ -33,20 +33,16 @@ install:
 	@cmake --build build-install -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install build-install --strip
 
-# Every test on the gcc build; the game and its unit tests built with clang as well, warnings as
-# errors, and the unit tests run, so that the code stays clean for both compilers. (clang-tidy,
-# `make tidy`, reads every other file with clang's warnings too.)
+# Every test on the gcc build. clang keeps the code clean too, in CI's other targets: `make tidy`
+# reads every file with clang's warnings as errors, and `make sanitize` builds the game and its unit
+# tests with clang and runs them.
 test:
 	@scripts/setup.sh test
 	@$(call CONFIGURE,$(BUILD),Release,$(TEST_OPTIONS))
 	@echo "Building the game and its tests with gcc in $(BUILD) (a first build takes a few minutes)"
 	@cmake --build $(BUILD) -j $(JOBS)
-	@$(call CONFIGURE,$(CLANG_BUILD),Release,-DCMAKE_CXX_COMPILER=clang++ $(TEST_OPTIONS))
-	@echo "Building the game and its unit tests again with clang in $(CLANG_BUILD)"
-	@cmake --build $(CLANG_BUILD) -j $(JOBS) --target morvaltrek unit_tests
 	@echo "Running the tests: the unit tests, then the end-to-end tests under Xvfb (a few minutes)"
 	ctest --test-dir $(BUILD) --output-on-failure
-	$(CLANG_BUILD)/tests/unit_tests --gtest_brief=1
 
 # The code's one layout (.clang-format): `make format` applies it to every C++ file in git,
 # `make format-check` (run by .ci/run) fails on any line that differs from it.
@@ -59,14 +55,15 @@ format-check:
 	clang-format --dry-run --Werror $(FORMAT_FILES)
 
 # clang-tidy with the checks in .clang-tidy over every source file of the clang build; any finding
-# fails the run.
+# fails the run. The build is only configured (clang-tidy reads how each file is compiled), without
+# precompiled headers, which clang-tidy would need built.
 tidy:
 	@scripts/setup.sh test
-	@$(call CONFIGURE,$(CLANG_BUILD),Release,-DCMAKE_CXX_COMPILER=clang++ $(TEST_OPTIONS))
+	@$(call CONFIGURE,$(CLANG_BUILD),Release,-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON $(TEST_OPTIONS))
 	run-clang-tidy -p $(CLANG_BUILD) -quiet -j $(JOBS) '$(CURDIR)/(screen|game|tests|bench)/'
 
 # The unit tests, and the real program in the end-to-end tests, with AddressSanitizer and
-# UndefinedBehaviorSanitizer; then the tests of the two threads and the real program with
+# UndefinedBehaviorSanitizer, built with clang (the one build of the tests with clang); then the tests of the two threads and the real program with
 # ThreadSanitizer. Any report fails the run. The end-to-end driver itself stays uninstrumented
 # (from the plain build): it reads the screen against the clock. Each end-to-end test runs under
 # ctest with its own timeout. One test runs the game as another user, who may not reach into this
@@ -82,7 +79,7 @@ sanitize:
 	@scripts/setup.sh test
 	@$(call CONFIGURE,$(BUILD),Release,$(TEST_OPTIONS))
 	@cmake --build $(BUILD) -j $(JOBS) --target e2e_tests
-	@$(call CONFIGURE,build-asan,RelWithDebInfo,-DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" $(TEST_OPTIONS))
+	@$(call CONFIGURE,build-asan,RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" $(TEST_OPTIONS))
 	@cmake --build build-asan -j $(JOBS) --target unit_tests morvaltrek
 	supp=$$(mktemp -d)/lsan.supp && chmod 755 $$(dirname $$supp) && install -m 644 $(SAN)/lsan.supp $$supp && \
 	export LSAN_OPTIONS=suppressions=$$supp UBSAN_OPTIONS=print_stacktrace=1 && \

@@ -30,6 +30,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+// How long an X server or a window manager may take to come up: each wait ends as soon as it is
+// up (or gone), so only a machine busy with other work ever waits long.
+constexpr milliseconds kStartPatience{60000};
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error("xdriver: " + what); }
 
@@ -230,7 +233,7 @@ XServer::XServer(int width, int height, bool with_window_manager, int depth)
 
         // Xvfb writes the display number and a newline once it accepts connections.
         std::string number;
-        const auto deadline = Clock::now() + milliseconds(10000);
+        const auto deadline = Clock::now() + kStartPatience;
         while (number.empty() || number.back() != '\n') {
             auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
             pollfd p{fds[0], POLLIN, 0};
@@ -245,7 +248,7 @@ XServer::XServer(int width, int height, bool with_window_manager, int depth)
         if (number.empty() || number.back() != '\n') fail("Xvfb did not report a display number");
         name_ = ":" + number.substr(0, number.size() - 1);
 
-        wait_until([&] { return (dpy_ = XOpenDisplay(name_.c_str())) || gone(xvfb_); }, milliseconds(10000));
+        wait_until([&] { return (dpy_ = XOpenDisplay(name_.c_str())) || gone(xvfb_); }, kStartPatience);
         if (!dpy_) fail("cannot connect to Xvfb on " + name_);
         int event_base, error_base, major, minor;
         if (!XTestQueryExtension(dpy_, &event_base, &error_base, &major, &minor)) fail("Xvfb has no XTEST extension");
@@ -261,7 +264,7 @@ XServer::XServer(int width, int height, bool with_window_manager, int depth)
             std::string marker = wm_dir_ + "/ready";
             wm_ = spawn({find_in_path("openbox"), "--sm-disable", "--startup", "touch " + marker}, make_env(name_, {}),
                         "", true);
-            bool up = wait_until([&] { return access(marker.c_str(), F_OK) == 0 || gone(wm_); }, milliseconds(10000));
+            bool up = wait_until([&] { return access(marker.c_str(), F_OK) == 0 || gone(wm_); }, kStartPatience);
             if (!up || access(marker.c_str(), F_OK) != 0) fail("openbox did not start on " + name_);
         }
     } catch (...) {
