@@ -10,13 +10,14 @@ case "${1:-run}" in
   run) ;;
   # GoogleTest and Google Benchmark; Xvfb, openbox and XTest for the end-to-end tests,
   # x11-xkb-utils for setxkbmap (the key tests switch keyboard layouts), zlib for their PNGs; clang
-  # for the second build of the tests, clang-tidy for `make tidy`, clang-format for `make format-check`;
-  # Weston, a Wayland compositor the end-to-end tests run the game under; sway, a second one the
-  # game plays whole games on, with wtype (keys), wayvnc (its virtual pointer) and grim (screenshots);
-  # mutter, GNOME's, headless in a D-Bus session of its own (dbus-daemon's dbus-run-session), given
-  # keys through its remote desktop over D-Bus (libdbus-1-dev).
+  # and its sanitizers' runtime for the sanitizers' build of the tests, clang-tidy for `make tidy`,
+  # clang-format for `make format-check`; Weston, a Wayland compositor the end-to-end tests run the
+  # game under; sway, a second one the game plays whole games on, with wtype (keys), wayvnc (its
+  # virtual pointer) and grim (screenshots); mutter, GNOME's, headless in a D-Bus session of its
+  # own (dbus-daemon's dbus-run-session), given keys through its remote desktop over D-Bus
+  # (libdbus-1-dev).
   test) packages+=(libgtest-dev libbenchmark-dev xvfb openbox libxtst-dev x11-xkb-utils zlib1g-dev clang
-                   clang-tidy clang-format weston sway wtype grim wayvnc mutter dbus-daemon
+                   libclang-rt-dev clang-tidy clang-format weston sway wtype grim wayvnc mutter dbus-daemon
                    libdbus-1-dev) ;;
   fuzz) packages+=(clang libclang-rt-dev) ;;
   # dpkg-shlibdeps (dpkg-dev, which calls file) works out the package's dependencies; lintian,
