@@ -111,7 +111,7 @@ void enter_full_screen() {
     const int index = SDL_GetWindowDisplayIndex(sdl.window);
     if (index < 0 || SDL_GetDesktopDisplayMode(index, &desktop) != 0 ||
         SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0 ||
-        !wait_for_size(desktop.w, desktop.h, std::chrono::milliseconds(1000))) {
+        !wait_for_size(desktop.w, desktop.h, full_screen_patience(sdl.window))) {
         enter_window();
         return;
     }

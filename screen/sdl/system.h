@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <string>
 
 namespace screen {
@@ -24,6 +25,12 @@ std::string program_name();
 // The window's size as the window system has it, where SDL's answer may be wrong; false when the
 // system can't say, and SDL's answer stands.
 bool real_window_size(SDL_Window* window, int& width, int& height);
+
+// How long a request for full screen may take to be granted before the game takes the 800 x 600
+// window instead. Where a window manager or compositor grants it, the wait is the machine's alone,
+// and a busy one took more than a second: the game then went on as a window that the late grant
+// turned into a full screen behind its back. Where nothing will, it is short.
+std::chrono::milliseconds full_screen_patience(SDL_Window* window);
 
 // The window has just become the 800 x 600 window, from full screen or at the start: lets go of
 // what the system keeps for a full-screen window alone.

@@ -127,6 +127,15 @@ bool real_window_size(SDL_Window* window, int& width, int& height) {
     return x11_window(window, display, id) && window_size_from_server(display, id, width, height);
 }
 
+// Without a window manager SDL reports a full-screen request granted, and nothing ever grants it.
+// On Wayland the compositor always answers.
+std::chrono::milliseconds full_screen_patience(SDL_Window* window) {
+    Display* display = nullptr;
+    unsigned long id = 0;
+    if (x11_window(window, display, id) && !server_grants_full_screen(display)) return std::chrono::seconds(1);
+    return std::chrono::seconds(10);
+}
+
 // X keeps nothing for a full-screen window that outlasts it.
 void let_go_of_full_screen() {}
 

@@ -1,6 +1,8 @@
 // title_e2e.cpp -- the real game's title screen under Xvfb, driven by real X input.
+#include <chrono>
 #include <csignal>
 #include <optional>
+#include <thread>
 
 #include "e2e_common.h"
 #include "title_screen.h"
@@ -89,15 +91,17 @@ TEST(TitleEndToEnd, AClickOnTheWindowsCloseBoxLeavesTheGameItsKeys) {
     game.point_at_window();
     xdriver::button(d, 1, true);
     xdriver::button(d, 1, false);
+    // The window manager holds a click on a window until it has focused it, then lets it through:
+    // the click must be the full-screen window's, before Alt+Enter.
+    ASSERT_TRUE(xdriver::window_manager_caught_up(d, kPatience)) << "the window manager never let the click through";
 
     xdriver::key_combo(d, {"Alt_L", "Return"});
     ASSERT_TRUE(game.wait_size(800, 600));
     ASSERT_TRUE(game.wait_text(35, 48, "Level : 1"));
-    // Wine, on a machine busy with other work, now and then loses the window's way back from full
-    // screen: the X window goes back to the screen's size, without a frame, and Windows' window of
-    // 800 x 600 is drawn inside it. That race is Wine's own with the window manager (the game has
-    // asked for its window once, and Wine granted it); with no close box to click, there is nothing
-    // left to test.
+    // Wine, on a busy machine, now and then keeps Windows' window at 800 x 600 inside the X window
+    // that the window manager made full screen at the start. The game, told 800 x 600, takes its
+    // window a second later, and Alt+Enter then makes it full screen: the X window at the screen's
+    // size, without a frame. With no close box to click, there is nothing left to test.
     std::optional<xdriver::Point> close_box;
     bool lost_by_wine = false;
     const bool found = xdriver::wait_until(
@@ -108,7 +112,7 @@ TEST(TitleEndToEnd, AClickOnTheWindowsCloseBoxLeavesTheGameItsKeys) {
             return close_box.has_value() || lost_by_wine;
         },
         kPatience);
-    if (lost_by_wine) GTEST_SKIP() << "Wine put the window back at the screen's size without a frame";
+    if (lost_by_wine) GTEST_SKIP() << "Wine kept Windows' window at 800 x 600 in a full-screen X window";
     ASSERT_TRUE(found) << "no close box on the window's frame";
     xdriver::move_pointer(d, close_box->x, close_box->y);
     xdriver::button(d, 1, true);
@@ -121,6 +125,38 @@ TEST(TitleEndToEnd, AClickOnTheWindowsCloseBoxLeavesTheGameItsKeys) {
     xdriver::key(d, "plus");
     EXPECT_TRUE(game.wait_text(35, 48, "Level : 2"));
     EXPECT_TRUE(game.process->running());
+}
+
+// A window manager that answers late, as on a busy machine: the game waits for the full screen it
+// asked for, rather than taking the 800 x 600 window and being made full screen behind its back by
+// the late grant (under Wine the game's own Alt+Enter then made it full screen, where a window was
+// expected). The window manager is stopped from the game's request until 2 s later, twice the
+// second the game once waited.
+TEST(TitleEndToEnd, AFullScreenGrantedLateIsStillTheGamesFullScreen) {
+    xdriver::XServer x(1600, 900, true);
+    RunningGame game(x);
+    Display* d = x.display();
+    ASSERT_TRUE(game.wait_size(1600, 900));
+    xdriver::key_combo(d, {"Alt_L", "Return"});
+    ASSERT_TRUE(game.wait_size(800, 600));
+    ASSERT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
+
+    xdriver::StateRequests requests(x);
+    x.pause_window_manager(true);
+    xdriver::key_combo(d, {"Alt_L", "Return"});
+    const bool asked = requests.wait_for_added(game.window, "_NET_WM_STATE_FULLSCREEN", kPatience);
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the window manager's delay, not a wait for the game
+    x.pause_window_manager(false);
+    ASSERT_TRUE(asked) << "the game never asked for full screen";
+    ASSERT_TRUE(xdriver::window_manager_caught_up(d, kPatience));
+    ASSERT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
+    EXPECT_EQ(xdriver::window_rect(d, game.window).w, 1600);
+    EXPECT_EQ(game.placement().left, 200);
+
+    // The game knows it is full screen: Alt+Enter makes it the window.
+    xdriver::key_combo(d, {"Alt_L", "Return"});
+    EXPECT_TRUE(game.wait_size(800, 600));
+    EXPECT_TRUE(game.wait_text(35, 48, "Level : 1"));
 }
 
 TEST(TitleEndToEnd, WithoutAWindowManagerALargeDisplayGetsAWindowOf800x600) {

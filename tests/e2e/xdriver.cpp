@@ -275,9 +275,14 @@ XServer::XServer(int width, int height, bool with_window_manager, int depth)
 
 XServer::~XServer() { shutdown(); }
 
+void XServer::pause_window_manager(bool paused) {
+    if (wm_ > 0) kill(wm_, paused ? SIGSTOP : SIGCONT);
+}
+
 void XServer::shutdown() {
     if (dpy_) XCloseDisplay(dpy_);
     dpy_ = nullptr;
+    pause_window_manager(false);  // a stopped window manager would not hear the end
     stop(wm_);
     stop(xvfb_);
     if (!wm_dir_.empty()) {
@@ -463,6 +468,62 @@ bool pointer_grabbed(Display* dpy) {
     if (result == GrabSuccess) XUngrabPointer(dpy, CurrentTime);
     XSync(dpy, False);
     return result == AlreadyGrabbed;
+}
+
+StateRequests::StateRequests(XServer& server) : dpy_(XOpenDisplay(server.display_name().c_str())) {
+    if (!dpy_) fail("cannot open a second connection to " + server.display_name());
+    XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
+    XSync(dpy_, False);
+}
+
+StateRequests::~StateRequests() { XCloseDisplay(dpy_); }
+
+bool StateRequests::wait_for_added(Window w, const std::string& state, milliseconds timeout) {
+    const Atom wm_state = XInternAtom(dpy_, "_NET_WM_STATE", False);
+    const auto wanted = static_cast<long>(XInternAtom(dpy_, state.c_str(), False));
+    bool seen = false;
+    wait_until(
+        [&] {
+            while (!seen && XPending(dpy_) > 0) {
+                XEvent ev;
+                XNextEvent(dpy_, &ev);
+                seen = ev.type == ClientMessage && ev.xclient.window == w && ev.xclient.message_type == wm_state &&
+                       ev.xclient.data.l[0] == 1 /* add */ &&
+                       (ev.xclient.data.l[1] == wanted || ev.xclient.data.l[2] == wanted);
+            }
+            return seen;
+        },
+        timeout);
+    return seen;
+}
+
+bool window_manager_caught_up(Display* dpy, milliseconds timeout) {
+    const Window root = DefaultRootWindow(dpy);
+    const Window probe = XCreateSimpleWindow(dpy, root, 0, 0, 1, 1, 0, 0, 0);  // never mapped
+    const Atom extents = XInternAtom(dpy, "_NET_FRAME_EXTENTS", False);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = probe;
+    ev.xclient.message_type = XInternAtom(dpy, "_NET_REQUEST_FRAME_EXTENTS", False);
+    ev.xclient.format = 32;
+    XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    XSync(dpy, False);
+    const bool answered = wait_until(
+        [&] {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            const bool set = XGetWindowProperty(dpy, probe, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                                                &after, &data) == Success &&
+                             type == XA_CARDINAL && count == 4;
+            if (data) XFree(data);
+            return set;
+        },
+        timeout);
+    XDestroyWindow(dpy, probe);
+    XSync(dpy, False);
+    return answered;
 }
 
 void request_close(Display* dpy, Window w) {

@@ -39,6 +39,8 @@ public:
     int height() const { return height_; }
     int depth() const { return depth_; }
     pid_t server_pid() const { return xvfb_; }  // for CPU measures of the X server
+    // Stops the window manager, as a busy machine keeps it from answering, and lets it go on.
+    void pause_window_manager(bool paused);
 
     // The root window as 0xRRGGBB values, row-major, width() * height(). At 16 bits each channel
     // is widened to 8 bits with widen_channel.
@@ -112,6 +114,25 @@ void button(Display* dpy, int button, bool press);
 // Whether another client holds the pointer grabbed: a window manager while a button is down on its
 // frame, or a program keeping the pointer to itself. Asked by trying a grab, let go at once.
 bool pointer_grabbed(Display* dpy);
+// The requests programs send the window manager to change a window's _NET_WM_STATE, as seen from
+// a connection of its own that watches the root window from its construction on.
+class StateRequests {
+public:
+    explicit StateRequests(XServer& server);
+    ~StateRequests();
+    StateRequests(const StateRequests&) = delete;
+    StateRequests& operator=(const StateRequests&) = delete;
+    // Waits for a request that adds `state` (e.g. "_NET_WM_STATE_FULLSCREEN") to the window.
+    bool wait_for_added(Window w, const std::string& state, std::chrono::milliseconds timeout);
+
+private:
+    Display* dpy_;
+};
+
+// Whether the window manager has handled all that reached it before this call, within the timeout.
+// It answers a request for a window's frame extents in turn, after every event queued before it: a
+// click it holds until it has focused the window under it, for one.
+bool window_manager_caught_up(Display* dpy, std::chrono::milliseconds timeout);
 // Sends WM_DELETE_WINDOW, as a window manager does for the close box.
 void request_close(Display* dpy, Window w);
 
