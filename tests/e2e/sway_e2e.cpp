@@ -161,13 +161,14 @@ private:
 
 // A PPM picture (P6, 8 bits a channel) as grim writes it; an empty shot when it is not one.
 Shot read_ppm(const std::string& bytes) {
-    std::istringstream in(bytes);
+    // The header alone is parsed as text: the pixels are megabytes, and the machine may be busy.
+    std::istringstream in(bytes.substr(0, std::min<size_t>(bytes.size(), 64)));
     std::string magic;
     int width = 0, height = 0, top = 0;
     in >> magic >> width >> height >> top;
     in.get();  // the one blank before the pixels
     const auto start = static_cast<size_t>(in.tellg());
-    if (magic != "P6" || top != 255 || width <= 0 || height <= 0 ||
+    if (!in || magic != "P6" || top != 255 || width <= 0 || height <= 0 ||
         bytes.size() < start + static_cast<size_t>(width) * height * 3)
         return {};
     Shot shot{std::vector<uint32_t>(static_cast<size_t>(width) * height), width, height, 24};
@@ -184,7 +185,11 @@ Shot read_ppm(const std::string& bytes) {
 class SwayDesktop : public bot::Desk {
 public:
     explicit SwayDesktop(int scale = 1, uint64_t seed = kTestSeed, bool game_now = true)
-        : runtime_(new_player_folder(0700)), shared_(new_temp_folder()), folder_(new_player_folder(0700)), seed_(seed) {
+        : runtime_(new_player_folder(0700)),
+          shared_(new_temp_folder()),
+          folder_(new_player_folder(0700)),
+          seed_(seed),
+          scale_(scale) {
         // The game and the blank cursor where the player can read them: the build folder may lie
         // in a folder only its owner may enter (a clone in a private home), so the game is copied.
         chmod(shared_.c_str(), 0755);
@@ -232,6 +237,20 @@ public:
         if (!finish({"/usr/bin/grim", "-t", "ppm", file})) return {};
         return read_ppm(read_file(file));
     }
+    // grim takes the rectangle in the output's units, which at scale 2 are two pixels each: the
+    // rectangle taken is the one given, widened to whole units.
+    Shot screenshot_of(int left, int top, int width, int height) override {
+        const int x0 = left / scale_, y0 = top / scale_;
+        const int x1 = (left + width + scale_ - 1) / scale_, y1 = (top + height + scale_ - 1) / scale_;
+        const std::string file = runtime_ + "/part.ppm";
+        std::filesystem::remove(file);
+        const std::string geometry = std::to_string(x0) + "," + std::to_string(y0) + " " + std::to_string(x1 - x0) +
+                                     "x" + std::to_string(y1 - y0);
+        if (!finish({"/usr/bin/grim", "-t", "ppm", "-g", geometry, file})) return {};
+        Shot shot = read_ppm(read_file(file));
+        shot.left = x0 * scale_, shot.top = y0 * scale_;
+        return shot;
+    }
     // The game in its working folder; `prepare` as for wayland_game_script.
     void start_game(const std::string& prepare = "") {
         game = start({"/bin/sh", "-c", wayland_game_script(prepare), program_}, folder_,
@@ -248,10 +267,17 @@ public:
     // What VNC says the output measures: its pixels, also at scale 2.
     std::pair<int, int> vnc_size() const { return {pointer_->width(), pointer_->height()}; }
 
-    // Whether the text stands at the row and column, the picture placed as given.
+    // Whether the text stands at the row and column, the picture placed as given. Only its cells
+    // are looked at.
     bool wait_text(const Placement& p, int row, int column, const std::string& text) {
-        return xdriver::wait_until([&] { return read_text(screenshot(), p, row, column, int(text.size())) == text; },
-                                   kPatience);
+        const int left = p.left + static_cast<int>((column - 1) * 8 * p.scale),
+                  top = p.top + static_cast<int>((row - 1) * 8 * p.scale);
+        const int width = static_cast<int>(int(text.size()) * 8 * p.scale), height = static_cast<int>(8 * p.scale);
+        return xdriver::wait_until(
+            [&] {
+                return read_text(screenshot_of(left, top, width, height), p, row, column, int(text.size())) == text;
+            },
+            kPatience);
     }
 
     // How the game ended: its exit code and what it wrote on standard error, or that it did not.
@@ -288,6 +314,7 @@ private:
 
     std::string runtime_, shared_, folder_, program_, display_;
     uint64_t seed_;
+    int scale_;
     std::unique_ptr<xdriver::Process> sway_, wayvnc_;
     std::unique_ptr<VncPointer> pointer_;
 };
@@ -343,43 +370,57 @@ std::vector<std::string> play_a_game(SwayDesktop& sway, const WinningRail& rail)
     std::vector<std::string> seen;
     bot::Player player(sway, [] { return kFullScreen; });
     const int rail_start = rail.corners.front().second;
+    const bot::Area column{400, 0, 400, rail_start};  // where the line falls, down to the rail
     auto stage = [&](bool reached, const std::string& what) {
         seen.push_back(reached ? what : "not " + what);
         return reached;
     };
     if (!stage(sway.wait_text(kFullScreen, 35, 48, "Level : 1"), "the title")) return seen;
+    // The pointer rests on the rail's first corner from the level's first step on, so that laying
+    // starts with the button at once, however slowly the looks at the screen come on a busy machine.
+    std::vector<bot::Point> corners;
+    for (const auto& [cx, cy] : rail.corners) corners.push_back({cx, cy});
+    player.move_to(corners.front());
     player.key("Return");
-    if (!stage(player.wait_for([](const Surface& s) {
-            return shows(s, 2, 1, " Highscore:   0") && shows(s, 3, 1, " Deine Punkte: 0") && head_row(s) >= 30;
-        }),
+    // Each wait looks at what it needs alone, so that a look comes soon after the game showed it.
+    if (!stage(player.wait_for(column, [](const Surface& s) { return head_row(s) >= 30; }),
                "level 1 and the line falling"))
         return seen;
     if (!stage(head_row(player.last()) + kLayingRoom <= rail_start, "the line high above the rail")) return seen;
-    std::vector<bot::Point> corners;
-    for (const auto& [cx, cy] : rail.corners) corners.push_back({cx, cy});
-    if (!stage(player.lay_rail(corners, 1), "the rail laid")) return seen;
-    const Surface laid = player.look();
+    if (!stage(player.lay_rail(corners, 1, true), "the rail laid")) return seen;
+    // The rail and the line's column above it, alone: a look at the whole output would come later.
+    corners.push_back({400, 0});
+    const Surface laid = player.look(bot::area_around(corners));
     if (!stage(rail_shows(laid, rail.corners) && head_row(laid) < rail_start - 1, "the rail whole before the line"))
         return seen;
-    if (!stage(player.wait_for([&](const Surface& s) { return player.level_over(s, 1); }, kLevelPatience) &&
+    const Surface header = player.look(bot::kStatusLines);
+    if (!stage(shows(header, 2, 1, " Highscore:   0") && shows(header, 3, 1, " Deine Punkte: 0"),
+               "the header of level 1"))
+        return seen;
+    if (!stage(player.wait_for(
+                   bot::kStatusLines, [&](const Surface& s) { return player.level_over(s, 1); }, kLevelPatience) &&
                    !shows(player.last(), 7, 1, "LOSER"),
                "level 1 won"))
         return seen;
     const Surface level2 = player.last();
     const std::optional<long long> points = read_number(level2, 3, 15);
     seen.push_back("points " + (points ? std::to_string(*points) : "unread"));
-    if (!stage(player.wait_for([&](const Surface& s) { return player.level_over(s, 2); }, kLevelPatience) &&
+    if (!stage(player.wait_for(
+                   bot::kStatusLines, [&](const Surface& s) { return player.level_over(s, 2); }, kLevelPatience) &&
                    shows(player.last(), 7, 1, "LOSER"),
                "level 2 lost"))
         return seen;
-    if (!stage(player.wait_for([](const Surface& s) { return shows(s, 8, 1, kNewHighScore); }), "a new high score"))
+    if (!stage(player.wait_for(bot::kStatusLines, [](const Surface& s) { return shows(s, 8, 1, kNewHighScore); }),
+               "a new high score"))
         return seen;
     player.key("space");
-    if (!stage(player.wait_for([](const Surface& s) { return shows(s, 9, 1, kRestartPrompt); }), "the restart prompt"))
+    if (!stage(player.wait_for(bot::kStatusLines, [](const Surface& s) { return shows(s, 9, 1, kRestartPrompt); }),
+               "the restart prompt"))
         return seen;
     seen.push_back("saved " + testing::PrintToString(read_file(sway.folder() + "/highscore")));
     player.key("Escape");
-    if (!stage(player.wait_for([](const Surface& s) { return shows(s, 7, 1, kGoodbye); }), "the closing message"))
+    if (!stage(player.wait_for(bot::kStatusLines, [](const Surface& s) { return shows(s, 7, 1, kGoodbye); }),
+               "the closing message"))
         return seen;
     const std::optional<long long> high = read_number(player.last(), 2, 14);
     seen.push_back("high score " + (high ? std::to_string(*high) : "unread"));
@@ -401,10 +442,10 @@ TEST(SwayEndToEnd, ARailLaidWithThePointerWinsLevel1AndALostLevel2KeepsTheHighSc
     SwayDesktop sway;
     EXPECT_EQ(play_a_game(sway, *rail),
               (std::vector<std::string>{"the title", "level 1 and the line falling", "the line high above the rail",
-                                        "the rail laid", "the rail whole before the line", "level 1 won",
-                                        "points " + points, "level 2 lost", "a new high score", "the restart prompt",
-                                        "saved " + testing::PrintToString(points + "\r\n"), "the closing message",
-                                        "high score " + points, "exit 0, errors: \"\""}));
+                                        "the rail laid", "the rail whole before the line", "the header of level 1",
+                                        "level 1 won", "points " + points, "level 2 lost", "a new high score",
+                                        "the restart prompt", "saved " + testing::PrintToString(points + "\r\n"),
+                                        "the closing message", "high score " + points, "exit 0, errors: \"\""}));
 }
 
 // Alt+Enter leaves full screen for a window of 800 x 600, which sway floats in the middle of the
@@ -532,7 +573,7 @@ TEST(SwayEndToEnd, ADragOutOfTheWindowLaysNoRailOutsideAndJoinsWhereItComesBack)
         }();
         sway.button(1, false);
         if (!dragged || !stage(player.wait_steps(1, 3), "let go while level 1 ran")) return;
-        const Surface& now = player.last();
+        const Surface now = player.look();  // the steps were read off the status lines alone
         auto laid = [&](int x, int y) { return now.is(x, y, bot::kRed) && !before.is(x, y, bot::kRed); };
         int first = 0, join = 0, beyond = 0;
         for (int px = kStartX; px <= kInX; ++px) first += laid(px, kTopRow);
