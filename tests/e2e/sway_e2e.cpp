@@ -177,6 +177,11 @@ Shot read_ppm(const std::string& bytes) {
     return shot;
 }
 
+// How sway lays out the game's window out of full screen. sway floats a window of one fixed size,
+// as the game's is, by itself, and the desktop's rule says so too. A player who tiles every window
+// has the rule the other way round: sway then gives the window a tile, here the whole output.
+enum class Layout { floating, tiling };
+
 // sway with its output, wayvnc on it, and the real game, started in that order, all as the
 // player. The game comes before any key: once wtype's keyboard has come and gone, sway leaves its
 // seat with wayvnc's keyboard but no keymap, which SDL's Wayland driver would crash on, and the
@@ -184,7 +189,8 @@ Shot read_ppm(const std::string& bytes) {
 // started later.
 class SwayDesktop : public bot::Desk {
 public:
-    explicit SwayDesktop(int scale = 1, uint64_t seed = kTestSeed, bool game_now = true)
+    explicit SwayDesktop(int scale = 1, uint64_t seed = kTestSeed, bool game_now = true,
+                         Layout layout = Layout::floating)
         : runtime_(new_player_folder(0700)),
           shared_(new_temp_folder()),
           folder_(new_player_folder(0700)),
@@ -203,14 +209,15 @@ public:
         chmod((shared_ + "/cursors/blank/cursors/left_ptr").c_str(), 0644);
 
         // No bar, no borders, no X server; a window the game leaves full screen for floats at
-        // its own size, as a game's window should.
+        // its own size, as a game's window should, unless the player tiles it.
         write_file(runtime_ + "/config", "output HEADLESS-1 mode " + std::to_string(kOutputWidth) + "x" +
                                              std::to_string(kOutputHeight) + " scale " + std::to_string(scale) +
                                              "\n"
                                              "default_border none\n"
                                              "default_floating_border none\n"
                                              "xwayland disable\n"
-                                             "for_window [app_id=\"morvaltrek\"] floating enable\n");
+                                             "for_window [app_id=\"morvaltrek\"] floating " +
+                                             (layout == Layout::tiling ? "disable" : "enable") + "\n");
         // Its complaints about the missing GPU would fill the test's log: they go to a file.
         sway_ = start({"/bin/sh", "-c", "exec /usr/bin/sway -c config 2> sway.log"}, runtime_,
                       {{"WLR_BACKENDS", "headless"}, {"WLR_RENDERER", "pixman"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}});
@@ -255,6 +262,17 @@ public:
     void start_game(const std::string& prepare = "") {
         game = start({"/bin/sh", "-c", wayland_game_script(prepare), program_}, folder_,
                      seed_environment(seed_, {{"HOME", folder_}}));
+    }
+
+    // Whether sway tiles the game's window, full screen or not, rather than floating it.
+    bool tiled() {
+        std::string socket;
+        for (const auto& entry : std::filesystem::directory_iterator(runtime_))
+            if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) socket = entry.path().string();
+        int code = -1;
+        return start({"/usr/bin/swaymsg", "[app_id=\"morvaltrek\" tiling] nop"}, runtime_, {{"SWAYSOCK", socket}})
+                   ->wait_exit(kPatience, code) &&
+               code == 0;
     }
 
     void key(const std::string& name) override { typed(name); }
@@ -476,9 +494,11 @@ namespace {
 
 // Whether every pixel of the picture shows as a block of 2 x 2 output pixels of one colour of the
 // palette: sharp, not smoothed by a scaling.
-bool sharp_at_twice(const Shot& shot) {
+// `pointer`: the surface pixel under the pointer, whose block shows the blank arrow's one pixel.
+bool sharp_at_twice(const Shot& shot, std::optional<bot::Point> pointer = {}) {
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
+            if (pointer == bot::Point{x, y}) continue;
             const uint32_t c = shot.at(2 * x, 2 * y);
             if (palette_index(c) < 0 || shot.at(2 * x + 1, 2 * y) != c || shot.at(2 * x, 2 * y + 1) != c ||
                 shot.at(2 * x + 1, 2 * y + 1) != c)
@@ -589,4 +609,83 @@ TEST(SwayEndToEnd, ADragOutOfTheWindowLaysNoRailOutsideAndJoinsWhereItComesBack)
                                         "at 880,520", "at 700,520", "let go while level 1 ran",
                                         "red: " + std::to_string(kInX - kStartX + 1) + " inside, " +
                                             std::to_string(kBottomRow - kTopRow + 1) + " in the join, 0 beyond"}));
+}
+
+namespace {
+
+// How the window's picture stands in the output: every pixel of it a colour of the palette, as
+// drawn one to one, and every pixel around it the one colour of the empty tile.
+std::string one_to_one_alone(const Shot& shot, const Placement& window) {
+    int blended = 0, outside = 0;
+    const uint32_t empty = shot.at(0, 0);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const bool in = x >= window.left && x < window.left + 800 && y >= window.top && y < window.top + 600;
+            if (in) blended += palette_index(shot.at(x, y)) < 0;
+            else outside += shot.at(x, y) != empty;
+        }
+    return std::to_string(blended) + " blended, " + std::to_string(outside) + " of the picture outside";
+}
+
+}  // namespace
+
+// Many players tile every window on sway, and a rule of theirs makes sway tile the game's too. The
+// game starts full screen, sharp at twice the size. Alt+Enter leaves it for the window of 800 x 600:
+// sway tiles it, and as the window keeps its size sway sets it in the middle of its tile (the whole
+// output), the picture one to one and nothing of it around. The pointer lays a rail on the very
+// pixels it points at there, and Alt+Enter again brings full screen back with the rail in it.
+TEST(SwayEndToEnd, OnATilingDesktopAltEnterGivesATiledWindowOneToOneWhereThePointerLaysRails) {
+    if (under_wine()) GTEST_SKIP() << "the Windows program has no Wayland";
+    SwayDesktop sway(1, kTestSeed, true, Layout::tiling);
+    Placement place = kFullScreen;
+    bot::Player player(sway, [&] { return place; });
+    const bot::Area rail_area{kRailLeft - 2, kRailRow - 2, kRailRight + 2, kRailRow + 2};
+    std::vector<std::string> seen;
+    auto tiled = [&] { return sway.tiled() ? "tiled, " : "floating, "; };
+    auto stage = [&](bool reached, const std::string& what) {
+        seen.push_back(reached ? what : "not " + what);
+        return reached;
+    };
+    auto play = [&] {
+        // The pointer comes onto the game first, as a player's hand does: the game's arrow shows
+        // then, blank here but for its one pixel, and not sway's own over the picture.
+        const bot::Point corner{799, 599};
+        player.move_to(corner);
+        Shot shot;
+        if (!stage(xdriver::wait_until([&] { return shows_whole_title(shot = sway.screenshot(), kFullScreen); },
+                                       kPatience),
+                   "the title"))
+            return;
+        seen.push_back(std::string("full screen: ") + tiled() + (sharp_at_twice(shot, corner) ? "sharp" : "not sharp"));
+        sway.alt_key("Return");
+        place = kWindow;
+        if (!stage(xdriver::wait_until([&] { return shows_whole_title(shot = sway.screenshot(), kWindow); }, kPatience),
+                   "the title in the window"))
+            return;
+        seen.push_back(std::string("window: ") + tiled() + one_to_one_alone(shot, kWindow));
+        player.key("Return");
+        if (!stage(sway.wait_text(kWindow, 5, 1, " levelpunkte:"), "level 1")) return;
+        const Surface before = player.look(rail_area);
+        if (!stage(player.lay_rail({{kRailLeft, kRailRow}, {kRailRight, kRailRow}}, 1), "the rail laid")) return;
+        const Surface now = player.look(rail_area);
+        int on_row = 0, beside = 0;
+        for (int py = rail_area.top; py <= rail_area.bottom; ++py)
+            for (int px = rail_area.left; px <= rail_area.right; ++px)
+                (py == kRailRow && px >= kRailLeft && px <= kRailRight ? on_row : beside) +=
+                    now.is(px, py, bot::kRed) && !before.is(px, py, bot::kRed);
+        seen.push_back("rail " + std::to_string(on_row) + " on its row, " + std::to_string(beside) + " beside");
+        sway.alt_key("Return");
+        place = kFullScreen;
+        const std::vector<std::pair<int, int>> rail{{kRailLeft, kRailRow}, {kRailRight, kRailRow}};
+        stage(player.wait_for(
+                  rail_area, [&](const Surface& s) { return rail_shows(s, rail); }, kPatience),
+              "the rail in full screen again");
+    };
+    play();
+    seen.push_back(sway.game->running() ? "running" : "ended");
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "the title", "full screen: tiled, sharp", "the title in the window",
+                        "window: tiled, 0 blended, 0 of the picture outside", "level 1", "the rail laid",
+                        "rail " + std::to_string(kRailRight - kRailLeft + 1) + " on its row, 0 beside",
+                        "the rail in full screen again", "running"}));
 }
