@@ -364,6 +364,13 @@ private:
 
 bool near_status_lines(int x, int y) { return x < 232 && y >= 28 && y < 52; }
 
+Area area_around(const std::vector<Point>& points) {
+    Area a{kWidth, kHeight, -1, -1};
+    for (const Point& p : points)
+        a = {std::min(a.left, p.x), std::min(a.top, p.y), std::max(a.right, p.x), std::max(a.bottom, p.y)};
+    return a;
+}
+
 bool cell_agrees(const Surface& s, int row, int column, unsigned char ch, int& ink_seen) {
     ink_seen = 0;
     for (int dy = 0; dy < 8; ++dy)
@@ -539,8 +546,22 @@ Player::Player(Desk& desk, std::function<Placement()> placement) : desk_(desk), 
 
 Surface Player::look() { return {desk_.screenshot(), placement_()}; }
 
+Surface Player::look(const Area& area) {
+    const Placement p = placement_();
+    const int left = p.left + static_cast<int>(std::floor(area.left * p.scale));
+    const int top = p.top + static_cast<int>(std::floor(area.top * p.scale));
+    const int right = p.left + static_cast<int>(std::ceil((area.right + 1) * p.scale));
+    const int bottom = p.top + static_cast<int>(std::ceil((area.bottom + 1) * p.scale));
+    return {desk_.screenshot_of(left, top, right - left, bottom - top), p};
+}
+
 bool Player::wait_for(const std::function<bool(const Surface&)>& cond, std::chrono::milliseconds timeout) {
     return xdriver::wait_until([&] { return cond(last_ = look()); }, timeout);
+}
+
+bool Player::wait_for(const Area& area, const std::function<bool(const Surface&)>& cond,
+                      std::chrono::milliseconds timeout) {
+    return xdriver::wait_until([&] { return cond(last_ = look(area)); }, timeout);
 }
 
 void Player::key(const std::string& name) { desk_.key(name); }
@@ -550,20 +571,23 @@ void Player::move_to(Point p) {
     desk_.move_pointer(place.sx(p.x), place.sy(p.y));
 }
 
-bool Player::lay_rail(const std::vector<Point>& corners, int level) {
-    move_to(corners.front());
-    if (!wait_steps(level, 3)) return false;
+bool Player::lay_rail(const std::vector<Point>& corners, int level, bool resting) {
+    if (!resting) {
+        move_to(corners.front());
+        if (!wait_steps(level, 3)) return false;
+    }
     desk_.button(1, true);
     bool laid = true;
     for (size_t i = 1; i < corners.size() && laid; ++i) {
         const Point a = corners[i - 1], b = corners[i];
         move_to(b);
-        laid = wait_for([&](const Surface& s) {
-                   if (level_over(s, level)) return true;
-                   bool red = true;
-                   for_each_pixel(a, b, [&](Point p) { red = red && s.is(p.x, p.y, kRed); });
-                   return red;
-               }) &&
+        laid = wait_for(area_around({a, b}),
+                        [&](const Surface& s) {
+                            if (level_over(s, level)) return true;
+                            bool red = true;
+                            for_each_pixel(a, b, [&](Point p) { red = red && s.is(p.x, p.y, kRed); });
+                            return red;
+                        }) &&
                !level_over(last_, level);
     }
     desk_.button(1, false);
@@ -578,13 +602,14 @@ bool Player::level_over(const Surface& s, int level) {
 bool Player::wait_steps(int level, int count) {
     auto over = [&](const Surface& s) { return level_over(s, level); };
     std::optional<long long> start;
-    wait_for([&](const Surface& s) { return (start = read_number(s, 5, 14)) || over(s); });
+    wait_for(kStatusLines, [&](const Surface& s) { return (start = read_number(s, 5, 14)) || over(s); });
     if (!start || over(last_)) return false;
     const double goal = double(*start) * std::pow(0.99, count);
-    return wait_for([&](const Surface& s) {
-               const auto now = read_number(s, 5, 14);
-               return over(s) || (now && double(*now) <= goal);
-           }) &&
+    return wait_for(kStatusLines,
+                    [&](const Surface& s) {
+                        const auto now = read_number(s, 5, 14);
+                        return over(s) || (now && double(*now) <= goal);
+                    }) &&
            !over(last_);
 }
 

@@ -31,6 +31,16 @@ struct Point {
 // Where the status lines are rewritten every step; a rail drawn across them would be wiped out.
 bool near_status_lines(int x, int y);
 
+// A rectangle of the surface, its corners included: the part of it that a look needs.
+struct Area {
+    int left, top, right, bottom;
+};
+// The status lines at the top left, the level's points and number, and the messages under them:
+// WINNER or LOSER, the new high score, the restart prompt, the closing message.
+constexpr Area kStatusLines{0, 0, 511, 79};
+// The smallest area that holds the points.
+Area area_around(const std::vector<Point>& points);
+
 // One screenshot, seen as the game's surface.
 struct Surface {
     Shot shot;
@@ -126,6 +136,9 @@ class Desk {
 public:
     virtual ~Desk() = default;
     virtual Shot screenshot() = 0;
+    // The rectangle of screen pixels given, where the desk can take less than the whole screen:
+    // less to take and to read, so a look comes sooner on a busy machine. This one takes it all.
+    virtual Shot screenshot_of(int /*left*/, int /*top*/, int /*width*/, int /*height*/) { return screenshot(); }
     virtual void key(const std::string& name) = 0;
     virtual void move_pointer(int x, int y) = 0;
     virtual void button(int number, bool press) = 0;
@@ -150,7 +163,11 @@ public:
     Player(Desk& desk, std::function<Placement()> placement);
 
     Surface look();
+    // A look at only the area, where the desk takes parts of the screen; the rest reads as unseen.
+    Surface look(const Area& area);
     bool wait_for(const std::function<bool(const Surface&)>& cond,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    bool wait_for(const Area& area, const std::function<bool(const Surface&)>& cond,
                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
     const Surface& last() const { return last_; }
 
@@ -160,8 +177,11 @@ public:
     // Lays a rail with the real mouse: the pointer rests on the first corner for a few steps, so
     // that the game reads it there before the button goes down, then with the button held visits
     // each corner in turn until the stretch to it shows red, and lets go. False when the level
-    // ended first, or a stretch did not show within the patience.
-    bool lay_rail(const std::vector<Point>& corners, int level);
+    // ended first, or a stretch did not show within the patience. Each wait looks only at what it
+    // needs: the status lines, then the stretch. A desk that takes that part alone does not see the
+    // level end during a stretch; the stretch then does not show. `resting`: the pointer rests on
+    // the first corner already, and the game has read it there, so the button goes down at once.
+    bool lay_rail(const std::vector<Point>& corners, int level, bool resting = false);
 
     // The level has ended: the next one shows its number in the status line, or "LOSER" stands
     // below it. "WINNER" is only seen by luck, as the next level is built at once.
@@ -170,6 +190,7 @@ public:
 
     // Waits until the level has taken `count` more steps, each at least 10 ms: its points in the
     // status line shrink by a hundredth a step. False when the level ends or its points are hidden.
+    // It looks at the status lines alone.
     bool wait_steps(int level, int count);
 
     // Lays one rail that the replay shows leading the line into the disc, starting a little ahead

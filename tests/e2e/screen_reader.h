@@ -5,11 +5,18 @@
 #include <string>
 #include <vector>
 
+// A screenshot, of the whole screen or of a part of it. A pixel of the screen that the shot does not
+// hold reads as kUnseen, which is no colour at all: no text, no rail and no line shows there.
+constexpr uint32_t kUnseen = 0xFF000000;
 struct Shot {
     std::vector<uint32_t> rgb;  // 0xRRGGBB, row-major
     int width = 0, height = 0;
-    int depth = 24;  // of the X server: at 16 bits every colour shows in 5-6-5 bits
-    uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+    int depth = 24;         // of the X server: at 16 bits every colour shows in 5-6-5 bits
+    int left = 0, top = 0;  // the screen pixel of the shot's first one
+    uint32_t at(int x, int y) const {
+        x -= left, y -= top;
+        return x >= 0 && y >= 0 && x < width && y < height ? rgb[static_cast<size_t>(y) * width + x] : kUnseen;
+    }
 };
 
 // Where the 800 x 600 picture lies on the screen: its top-left corner and its scale.

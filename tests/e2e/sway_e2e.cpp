@@ -161,13 +161,14 @@ private:
 
 // A PPM picture (P6, 8 bits a channel) as grim writes it; an empty shot when it is not one.
 Shot read_ppm(const std::string& bytes) {
-    std::istringstream in(bytes);
+    // The header alone is parsed as text: the pixels are megabytes, and the machine may be busy.
+    std::istringstream in(bytes.substr(0, std::min<size_t>(bytes.size(), 64)));
     std::string magic;
     int width = 0, height = 0, top = 0;
     in >> magic >> width >> height >> top;
     in.get();  // the one blank before the pixels
     const auto start = static_cast<size_t>(in.tellg());
-    if (magic != "P6" || top != 255 || width <= 0 || height <= 0 ||
+    if (!in || magic != "P6" || top != 255 || width <= 0 || height <= 0 ||
         bytes.size() < start + static_cast<size_t>(width) * height * 3)
         return {};
     Shot shot{std::vector<uint32_t>(static_cast<size_t>(width) * height), width, height, 24};
@@ -176,6 +177,11 @@ Shot read_ppm(const std::string& bytes) {
     return shot;
 }
 
+// How sway lays out the game's window out of full screen. sway floats a window of one fixed size,
+// as the game's is, by itself, and the desktop's rule says so too. A player who tiles every window
+// has the rule the other way round: sway then gives the window a tile, here the whole output.
+enum class Layout { floating, tiling };
+
 // sway with its output, wayvnc on it, and the real game, started in that order, all as the
 // player. The game comes before any key: once wtype's keyboard has come and gone, sway leaves its
 // seat with wayvnc's keyboard but no keymap, which SDL's Wayland driver would crash on, and the
@@ -183,8 +189,13 @@ Shot read_ppm(const std::string& bytes) {
 // started later.
 class SwayDesktop : public bot::Desk {
 public:
-    explicit SwayDesktop(int scale = 1, uint64_t seed = kTestSeed, bool game_now = true)
-        : runtime_(new_player_folder(0700)), shared_(new_temp_folder()), folder_(new_player_folder(0700)), seed_(seed) {
+    explicit SwayDesktop(int scale = 1, uint64_t seed = kTestSeed, bool game_now = true,
+                         Layout layout = Layout::floating)
+        : runtime_(new_player_folder(0700)),
+          shared_(new_temp_folder()),
+          folder_(new_player_folder(0700)),
+          seed_(seed),
+          scale_(scale) {
         // The game and the blank cursor where the player can read them: the build folder may lie
         // in a folder only its owner may enter (a clone in a private home), so the game is copied.
         chmod(shared_.c_str(), 0755);
@@ -198,14 +209,15 @@ public:
         chmod((shared_ + "/cursors/blank/cursors/left_ptr").c_str(), 0644);
 
         // No bar, no borders, no X server; a window the game leaves full screen for floats at
-        // its own size, as a game's window should.
+        // its own size, as a game's window should, unless the player tiles it.
         write_file(runtime_ + "/config", "output HEADLESS-1 mode " + std::to_string(kOutputWidth) + "x" +
                                              std::to_string(kOutputHeight) + " scale " + std::to_string(scale) +
                                              "\n"
                                              "default_border none\n"
                                              "default_floating_border none\n"
                                              "xwayland disable\n"
-                                             "for_window [app_id=\"morvaltrek\"] floating enable\n");
+                                             "for_window [app_id=\"morvaltrek\"] floating " +
+                                             (layout == Layout::tiling ? "disable" : "enable") + "\n");
         // Its complaints about the missing GPU would fill the test's log: they go to a file.
         sway_ = start({"/bin/sh", "-c", "exec /usr/bin/sway -c config 2> sway.log"}, runtime_,
                       {{"WLR_BACKENDS", "headless"}, {"WLR_RENDERER", "pixman"}, {"WLR_LIBINPUT_NO_DEVICES", "1"}});
@@ -232,10 +244,35 @@ public:
         if (!finish({"/usr/bin/grim", "-t", "ppm", file})) return {};
         return read_ppm(read_file(file));
     }
+    // grim takes the rectangle in the output's units, which at scale 2 are two pixels each: the
+    // rectangle taken is the one given, widened to whole units.
+    Shot screenshot_of(int left, int top, int width, int height) override {
+        const int x0 = left / scale_, y0 = top / scale_;
+        const int x1 = (left + width + scale_ - 1) / scale_, y1 = (top + height + scale_ - 1) / scale_;
+        const std::string file = runtime_ + "/part.ppm";
+        std::filesystem::remove(file);
+        const std::string geometry = std::to_string(x0) + "," + std::to_string(y0) + " " + std::to_string(x1 - x0) +
+                                     "x" + std::to_string(y1 - y0);
+        if (!finish({"/usr/bin/grim", "-t", "ppm", "-g", geometry, file})) return {};
+        Shot shot = read_ppm(read_file(file));
+        shot.left = x0 * scale_, shot.top = y0 * scale_;
+        return shot;
+    }
     // The game in its working folder; `prepare` as for wayland_game_script.
     void start_game(const std::string& prepare = "") {
         game = start({"/bin/sh", "-c", wayland_game_script(prepare), program_}, folder_,
                      seed_environment(seed_, {{"HOME", folder_}}));
+    }
+
+    // Whether sway tiles the game's window, full screen or not, rather than floating it.
+    bool tiled() {
+        std::string socket;
+        for (const auto& entry : std::filesystem::directory_iterator(runtime_))
+            if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) socket = entry.path().string();
+        int code = -1;
+        return start({"/usr/bin/swaymsg", "[app_id=\"morvaltrek\" tiling] nop"}, runtime_, {{"SWAYSOCK", socket}})
+                   ->wait_exit(kPatience, code) &&
+               code == 0;
     }
 
     void key(const std::string& name) override { typed(name); }
@@ -248,10 +285,17 @@ public:
     // What VNC says the output measures: its pixels, also at scale 2.
     std::pair<int, int> vnc_size() const { return {pointer_->width(), pointer_->height()}; }
 
-    // Whether the text stands at the row and column, the picture placed as given.
+    // Whether the text stands at the row and column, the picture placed as given. Only its cells
+    // are looked at.
     bool wait_text(const Placement& p, int row, int column, const std::string& text) {
-        return xdriver::wait_until([&] { return read_text(screenshot(), p, row, column, int(text.size())) == text; },
-                                   kPatience);
+        const int left = p.left + static_cast<int>((column - 1) * 8 * p.scale),
+                  top = p.top + static_cast<int>((row - 1) * 8 * p.scale);
+        const int width = static_cast<int>(int(text.size()) * 8 * p.scale), height = static_cast<int>(8 * p.scale);
+        return xdriver::wait_until(
+            [&] {
+                return read_text(screenshot_of(left, top, width, height), p, row, column, int(text.size())) == text;
+            },
+            kPatience);
     }
 
     // How the game ended: its exit code and what it wrote on standard error, or that it did not.
@@ -288,6 +332,7 @@ private:
 
     std::string runtime_, shared_, folder_, program_, display_;
     uint64_t seed_;
+    int scale_;
     std::unique_ptr<xdriver::Process> sway_, wayvnc_;
     std::unique_ptr<VncPointer> pointer_;
 };
@@ -343,43 +388,57 @@ std::vector<std::string> play_a_game(SwayDesktop& sway, const WinningRail& rail)
     std::vector<std::string> seen;
     bot::Player player(sway, [] { return kFullScreen; });
     const int rail_start = rail.corners.front().second;
+    const bot::Area column{400, 0, 400, rail_start};  // where the line falls, down to the rail
     auto stage = [&](bool reached, const std::string& what) {
         seen.push_back(reached ? what : "not " + what);
         return reached;
     };
     if (!stage(sway.wait_text(kFullScreen, 35, 48, "Level : 1"), "the title")) return seen;
+    // The pointer rests on the rail's first corner from the level's first step on, so that laying
+    // starts with the button at once, however slowly the looks at the screen come on a busy machine.
+    std::vector<bot::Point> corners;
+    for (const auto& [cx, cy] : rail.corners) corners.push_back({cx, cy});
+    player.move_to(corners.front());
     player.key("Return");
-    if (!stage(player.wait_for([](const Surface& s) {
-            return shows(s, 2, 1, " Highscore:   0") && shows(s, 3, 1, " Deine Punkte: 0") && head_row(s) >= 30;
-        }),
+    // Each wait looks at what it needs alone, so that a look comes soon after the game showed it.
+    if (!stage(player.wait_for(column, [](const Surface& s) { return head_row(s) >= 30; }),
                "level 1 and the line falling"))
         return seen;
     if (!stage(head_row(player.last()) + kLayingRoom <= rail_start, "the line high above the rail")) return seen;
-    std::vector<bot::Point> corners;
-    for (const auto& [cx, cy] : rail.corners) corners.push_back({cx, cy});
-    if (!stage(player.lay_rail(corners, 1), "the rail laid")) return seen;
-    const Surface laid = player.look();
+    if (!stage(player.lay_rail(corners, 1, true), "the rail laid")) return seen;
+    // The rail and the line's column above it, alone: a look at the whole output would come later.
+    corners.push_back({400, 0});
+    const Surface laid = player.look(bot::area_around(corners));
     if (!stage(rail_shows(laid, rail.corners) && head_row(laid) < rail_start - 1, "the rail whole before the line"))
         return seen;
-    if (!stage(player.wait_for([&](const Surface& s) { return player.level_over(s, 1); }, kLevelPatience) &&
+    const Surface header = player.look(bot::kStatusLines);
+    if (!stage(shows(header, 2, 1, " Highscore:   0") && shows(header, 3, 1, " Deine Punkte: 0"),
+               "the header of level 1"))
+        return seen;
+    if (!stage(player.wait_for(
+                   bot::kStatusLines, [&](const Surface& s) { return player.level_over(s, 1); }, kLevelPatience) &&
                    !shows(player.last(), 7, 1, "LOSER"),
                "level 1 won"))
         return seen;
     const Surface level2 = player.last();
     const std::optional<long long> points = read_number(level2, 3, 15);
     seen.push_back("points " + (points ? std::to_string(*points) : "unread"));
-    if (!stage(player.wait_for([&](const Surface& s) { return player.level_over(s, 2); }, kLevelPatience) &&
+    if (!stage(player.wait_for(
+                   bot::kStatusLines, [&](const Surface& s) { return player.level_over(s, 2); }, kLevelPatience) &&
                    shows(player.last(), 7, 1, "LOSER"),
                "level 2 lost"))
         return seen;
-    if (!stage(player.wait_for([](const Surface& s) { return shows(s, 8, 1, kNewHighScore); }), "a new high score"))
+    if (!stage(player.wait_for(bot::kStatusLines, [](const Surface& s) { return shows(s, 8, 1, kNewHighScore); }),
+               "a new high score"))
         return seen;
     player.key("space");
-    if (!stage(player.wait_for([](const Surface& s) { return shows(s, 9, 1, kRestartPrompt); }), "the restart prompt"))
+    if (!stage(player.wait_for(bot::kStatusLines, [](const Surface& s) { return shows(s, 9, 1, kRestartPrompt); }),
+               "the restart prompt"))
         return seen;
     seen.push_back("saved " + testing::PrintToString(read_file(sway.folder() + "/highscore")));
     player.key("Escape");
-    if (!stage(player.wait_for([](const Surface& s) { return shows(s, 7, 1, kGoodbye); }), "the closing message"))
+    if (!stage(player.wait_for(bot::kStatusLines, [](const Surface& s) { return shows(s, 7, 1, kGoodbye); }),
+               "the closing message"))
         return seen;
     const std::optional<long long> high = read_number(player.last(), 2, 14);
     seen.push_back("high score " + (high ? std::to_string(*high) : "unread"));
@@ -401,10 +460,10 @@ TEST(SwayEndToEnd, ARailLaidWithThePointerWinsLevel1AndALostLevel2KeepsTheHighSc
     SwayDesktop sway;
     EXPECT_EQ(play_a_game(sway, *rail),
               (std::vector<std::string>{"the title", "level 1 and the line falling", "the line high above the rail",
-                                        "the rail laid", "the rail whole before the line", "level 1 won",
-                                        "points " + points, "level 2 lost", "a new high score", "the restart prompt",
-                                        "saved " + testing::PrintToString(points + "\r\n"), "the closing message",
-                                        "high score " + points, "exit 0, errors: \"\""}));
+                                        "the rail laid", "the rail whole before the line", "the header of level 1",
+                                        "level 1 won", "points " + points, "level 2 lost", "a new high score",
+                                        "the restart prompt", "saved " + testing::PrintToString(points + "\r\n"),
+                                        "the closing message", "high score " + points, "exit 0, errors: \"\""}));
 }
 
 // Alt+Enter leaves full screen for a window of 800 x 600, which sway floats in the middle of the
@@ -435,9 +494,11 @@ namespace {
 
 // Whether every pixel of the picture shows as a block of 2 x 2 output pixels of one colour of the
 // palette: sharp, not smoothed by a scaling.
-bool sharp_at_twice(const Shot& shot) {
+// `pointer`: the surface pixel under the pointer, whose block shows the blank arrow's one pixel.
+bool sharp_at_twice(const Shot& shot, std::optional<bot::Point> pointer = {}) {
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
+            if (pointer == bot::Point{x, y}) continue;
             const uint32_t c = shot.at(2 * x, 2 * y);
             if (palette_index(c) < 0 || shot.at(2 * x + 1, 2 * y) != c || shot.at(2 * x, 2 * y + 1) != c ||
                 shot.at(2 * x + 1, 2 * y + 1) != c)
@@ -532,7 +593,7 @@ TEST(SwayEndToEnd, ADragOutOfTheWindowLaysNoRailOutsideAndJoinsWhereItComesBack)
         }();
         sway.button(1, false);
         if (!dragged || !stage(player.wait_steps(1, 3), "let go while level 1 ran")) return;
-        const Surface& now = player.last();
+        const Surface now = player.look();  // the steps were read off the status lines alone
         auto laid = [&](int x, int y) { return now.is(x, y, bot::kRed) && !before.is(x, y, bot::kRed); };
         int first = 0, join = 0, beyond = 0;
         for (int px = kStartX; px <= kInX; ++px) first += laid(px, kTopRow);
@@ -548,4 +609,83 @@ TEST(SwayEndToEnd, ADragOutOfTheWindowLaysNoRailOutsideAndJoinsWhereItComesBack)
                                         "at 880,520", "at 700,520", "let go while level 1 ran",
                                         "red: " + std::to_string(kInX - kStartX + 1) + " inside, " +
                                             std::to_string(kBottomRow - kTopRow + 1) + " in the join, 0 beyond"}));
+}
+
+namespace {
+
+// How the window's picture stands in the output: every pixel of it a colour of the palette, as
+// drawn one to one, and every pixel around it the one colour of the empty tile.
+std::string one_to_one_alone(const Shot& shot, const Placement& window) {
+    int blended = 0, outside = 0;
+    const uint32_t empty = shot.at(0, 0);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const bool in = x >= window.left && x < window.left + 800 && y >= window.top && y < window.top + 600;
+            if (in) blended += palette_index(shot.at(x, y)) < 0;
+            else outside += shot.at(x, y) != empty;
+        }
+    return std::to_string(blended) + " blended, " + std::to_string(outside) + " of the picture outside";
+}
+
+}  // namespace
+
+// Many players tile every window on sway, and a rule of theirs makes sway tile the game's too. The
+// game starts full screen, sharp at twice the size. Alt+Enter leaves it for the window of 800 x 600:
+// sway tiles it, and as the window keeps its size sway sets it in the middle of its tile (the whole
+// output), the picture one to one and nothing of it around. The pointer lays a rail on the very
+// pixels it points at there, and Alt+Enter again brings full screen back with the rail in it.
+TEST(SwayEndToEnd, OnATilingDesktopAltEnterGivesATiledWindowOneToOneWhereThePointerLaysRails) {
+    if (under_wine()) GTEST_SKIP() << "the Windows program has no Wayland";
+    SwayDesktop sway(1, kTestSeed, true, Layout::tiling);
+    Placement place = kFullScreen;
+    bot::Player player(sway, [&] { return place; });
+    const bot::Area rail_area{kRailLeft - 2, kRailRow - 2, kRailRight + 2, kRailRow + 2};
+    std::vector<std::string> seen;
+    auto tiled = [&] { return sway.tiled() ? "tiled, " : "floating, "; };
+    auto stage = [&](bool reached, const std::string& what) {
+        seen.push_back(reached ? what : "not " + what);
+        return reached;
+    };
+    auto play = [&] {
+        // The pointer comes onto the game first, as a player's hand does: the game's arrow shows
+        // then, blank here but for its one pixel, and not sway's own over the picture.
+        const bot::Point corner{799, 599};
+        player.move_to(corner);
+        Shot shot;
+        if (!stage(xdriver::wait_until([&] { return shows_whole_title(shot = sway.screenshot(), kFullScreen); },
+                                       kPatience),
+                   "the title"))
+            return;
+        seen.push_back(std::string("full screen: ") + tiled() + (sharp_at_twice(shot, corner) ? "sharp" : "not sharp"));
+        sway.alt_key("Return");
+        place = kWindow;
+        if (!stage(xdriver::wait_until([&] { return shows_whole_title(shot = sway.screenshot(), kWindow); }, kPatience),
+                   "the title in the window"))
+            return;
+        seen.push_back(std::string("window: ") + tiled() + one_to_one_alone(shot, kWindow));
+        player.key("Return");
+        if (!stage(sway.wait_text(kWindow, 5, 1, " levelpunkte:"), "level 1")) return;
+        const Surface before = player.look(rail_area);
+        if (!stage(player.lay_rail({{kRailLeft, kRailRow}, {kRailRight, kRailRow}}, 1), "the rail laid")) return;
+        const Surface now = player.look(rail_area);
+        int on_row = 0, beside = 0;
+        for (int py = rail_area.top; py <= rail_area.bottom; ++py)
+            for (int px = rail_area.left; px <= rail_area.right; ++px)
+                (py == kRailRow && px >= kRailLeft && px <= kRailRight ? on_row : beside) +=
+                    now.is(px, py, bot::kRed) && !before.is(px, py, bot::kRed);
+        seen.push_back("rail " + std::to_string(on_row) + " on its row, " + std::to_string(beside) + " beside");
+        sway.alt_key("Return");
+        place = kFullScreen;
+        const std::vector<std::pair<int, int>> rail{{kRailLeft, kRailRow}, {kRailRight, kRailRow}};
+        stage(player.wait_for(
+                  rail_area, [&](const Surface& s) { return rail_shows(s, rail); }, kPatience),
+              "the rail in full screen again");
+    };
+    play();
+    seen.push_back(sway.game->running() ? "running" : "ended");
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "the title", "full screen: tiled, sharp", "the title in the window",
+                        "window: tiled, 0 blended, 0 of the picture outside", "level 1", "the rail laid",
+                        "rail " + std::to_string(kRailRight - kRailLeft + 1) + " on its row, 0 beside",
+                        "the rail in full screen again", "running"}));
 }
