@@ -38,10 +38,9 @@ std::string program_name() {
 // Windows grants a full-screen window its size before SDL reports it; SDL's answer stands.
 bool real_window_size(SDL_Window*, int&, int&) { return false; }
 
-// Windows grants a full-screen window its size at once. Under Wine on a busy X server, Windows'
-// window now and then stayed at 800 x 600 inside a full-screen X window for good; a longer wait
-// only kept the picture still for longer before the game took its window.
-std::chrono::milliseconds full_screen_patience(SDL_Window*) { return std::chrono::seconds(1); }
+// Windows grants a full-screen window its size at once. Under Wine on a busy X server the size
+// came through only once the window manager had answered, more than a second later.
+std::chrono::milliseconds full_screen_patience(SDL_Window*) { return std::chrono::seconds(10); }
 
 // Wine keeps the pointer inside a full-screen window from its first click or focus on (a pointer
 // grab of its own on the X server) and still holds it when the window has become a window again.
