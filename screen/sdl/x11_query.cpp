@@ -30,8 +30,8 @@ KeyCode right_alt_key(Display* display) {
     return code;
 }
 
-// The atoms of a property of the window, of the given type; empty where there is none or the
-// window is gone (a window manager's name for itself may outlive it).
+// The 32-bit values of a property of the window, of the given type (windows, atoms); empty where
+// there is none or the window is gone (a window manager's name for itself may outlive it).
 std::vector<unsigned long> property_values(Display* display, Window window, const char* name, Atom type) {
     std::vector<unsigned long> values;
     Atom actual = None;

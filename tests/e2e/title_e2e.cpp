@@ -159,6 +159,30 @@ TEST(TitleEndToEnd, AFullScreenGrantedLateIsStillTheGamesFullScreen) {
     EXPECT_TRUE(game.wait_text(35, 48, "Level : 1"));
 }
 
+// A window manager that has gone may leave its name on the root: a window that is gone too, and
+// the list of what it supported, full screen among it. Asking the window that is gone is an X
+// error, which must not end the game; nothing grants full screen, so the window comes as without
+// a window manager.
+TEST(TitleEndToEnd, AWindowManagerGoneLeavesTheGameItsWindowOf800x600) {
+    xdriver::XServer x(1024, 768, false);
+    Display* d = x.display();
+    const Window root = DefaultRootWindow(d);
+    const Window gone = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+    XChangeProperty(d, root, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&gone), 1);
+    const Atom supported[] = {XInternAtom(d, "_NET_WM_STATE", False),
+                              XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False)};
+    XChangeProperty(d, root, XInternAtom(d, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(supported), 2);
+    XDestroyWindow(d, gone);
+    XSync(d, False);
+
+    RunningGame game(x);
+    ASSERT_TRUE(game.wait_size(800, 600));
+    EXPECT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
+    EXPECT_TRUE(game.process->running());
+}
+
 TEST(TitleEndToEnd, WithoutAWindowManagerALargeDisplayGetsAWindowOf800x600) {
     // Full screen is asked for, but with nothing to grant it the window keeps its size.
     xdriver::XServer x(1024, 768, false);
