@@ -20,6 +20,7 @@ import web_test
 from web_test import TIMEOUT, Page, free_port, start_browser, start_server, stop_server
 
 # The caches the page's origin holds, and whether a worker answers for the page.
+KEEP_TIMEOUT = 120
 KEPT = """
 var done = arguments[arguments.length - 1];
 navigator.serviceWorker.ready.then(function() { return caches.keys(); }).then(function(names) {
@@ -77,7 +78,9 @@ class KeptForOffline:
         def kept():
             state = self.driver.execute_async_script(KEPT)
             return state.get("controlled") and state.get("names") == ["morvaltrek-" + version]
-        self.page.wait_for(kept, "the page to be kept as build " + version)
+        # Chromium checks for a new worker after the page's load, and installs it in the background:
+        # 8 to 14 s with one core busy beside, more than 30 s now and then in a whole run.
+        self.page.wait_for(kept, "the page to be kept as build " + version, timeout=KEEP_TIMEOUT)
 
     def offline(self):
         stop_server(self.server)
