@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <zlib.h>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -385,20 +386,29 @@ Window top_level(Display* dpy, Window w) {
     }
 }
 
-// The height of the frame's top edge above `w` (its title bar), from _NET_FRAME_EXTENTS; 0 when the
-// window manager has not set it.
-int frame_top(Display* dpy, Window w) {
+// The window manager's _NET_FRAME_EXTENTS of `w`: left, right, top, bottom; none when it has not
+// set them.
+std::optional<std::array<long, 4>> frame_extents(Display* dpy, Window w) {
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    int top = 0;
+    std::optional<std::array<long, 4>> extents;
     if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &type,
                            &format, &count, &after, &data) == Success &&
-        data && format == 32 && count == 4)
-        top = static_cast<int>(reinterpret_cast<const long*>(data)[2]);  // left, right, top, bottom
+        data && format == 32 && count == 4) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        extents = std::array<long, 4>{values[0], values[1], values[2], values[3]};
+    }
     if (data) XFree(data);
-    return top;
+    return extents;
+}
+
+// The height of the frame's top edge above `w` (its title bar); 0 when the window manager has not
+// set its extents.
+int frame_top(Display* dpy, Window w) {
+    const auto extents = frame_extents(dpy, w);
+    return extents ? static_cast<int>((*extents)[2]) : 0;
 }
 
 // Openbox's close glyph, drawn in the button's image colour; the gaps show the button behind it.
@@ -500,7 +510,6 @@ bool StateRequests::wait_for_added(Window w, const std::string& state, milliseco
 bool window_manager_caught_up(Display* dpy, milliseconds timeout) {
     const Window root = DefaultRootWindow(dpy);
     const Window probe = XCreateSimpleWindow(dpy, root, 0, 0, 1, 1, 0, 0, 0);  // never mapped
-    const Atom extents = XInternAtom(dpy, "_NET_FRAME_EXTENTS", False);
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = probe;
@@ -508,19 +517,7 @@ bool window_manager_caught_up(Display* dpy, milliseconds timeout) {
     ev.xclient.format = 32;
     XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     XSync(dpy, False);
-    const bool answered = wait_until(
-        [&] {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            const bool set = XGetWindowProperty(dpy, probe, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
-                                                &after, &data) == Success &&
-                             type == XA_CARDINAL && count == 4;
-            if (data) XFree(data);
-            return set;
-        },
-        timeout);
+    const bool answered = wait_until([&] { return frame_extents(dpy, probe).has_value(); }, timeout);
     XDestroyWindow(dpy, probe);
     XSync(dpy, False);
     return answered;
