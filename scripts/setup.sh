@@ -27,9 +27,10 @@ case "${1:-run}" in
   web) packages+=(emscripten) ;;
   # Chromium, its driver and selenium play it in the tests, and Pillow reads their screenshots;
   # Firefox is driven over WebDriver BiDi's websocket (python3-websockets), WebKitGTK through its
-  # driver, whose MiniBrowser needs a display (Xvfb) and a window manager to have the focus (openbox).
+  # driver, whose MiniBrowser needs a display (Xvfb) and a window manager to have the focus (openbox);
+  # xprop and xwininfo (x11-utils) find its window when the tests read its screen.
   web-test) packages+=(emscripten chromium chromium-driver python3-selenium python3-pil firefox-esr
-                       python3-websockets webkit2gtk-driver xvfb openbox) ;;
+                       python3-websockets webkit2gtk-driver xvfb openbox x11-utils) ;;
   # The MinGW-w64 compiler in its POSIX thread model (std::thread); dpkg-dev and xz-utils unpack
   # Debian's source of SDL2 (tools/windows_sdl.sh), googletest is GoogleTest's source for the
   # Windows unit tests, wine64 and Xvfb run them and the game, and xwininfo (x11-utils) sees the

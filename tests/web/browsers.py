@@ -11,9 +11,11 @@ it gets an Xvfb of its own, with openbox to give its window the focus.
 import asyncio
 import base64
 import glob
+import io
 import json
 import math
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -22,14 +24,20 @@ import time
 import warnings
 
 import websockets
+from PIL import ImageGrab
 from selenium import webdriver
 from selenium.webdriver import WebKitGTKOptions
 from selenium.webdriver.remote.command import Command
+from selenium.webdriver.remote.remote_connection import RemoteConnection
 
 # How long a browser may take to start, and any one command to answer (a script waiting on the
 # page, a navigation): generous, as the machine may be busy.
 START_TIMEOUT = 60
 COMMAND_TIMEOUT = 120
+
+# Selenium waits for a driver's answer without end by default: a command a browser never answers
+# would hold the whole run. (Every selenium driver here is made after this, in this process.)
+RemoteConnection.set_timeout(COMMAND_TIMEOUT)
 
 
 def wait_until(condition, what, timeout=START_TIMEOUT):
@@ -266,6 +274,14 @@ class WebKit(W3CActions, webdriver.Remote):
             if not number:
                 raise RuntimeError("Xvfb did not start")
             env = dict(os.environ, DISPLAY=":" + number)
+            self.x_display = env["DISPLAY"]
+            # In its compositing mode WebKitGTK 2.50.6 draws with Skia on the GPU, here Mesa's
+            # llvmpipe; on a busy machine its web process then now and then stops on a bounds
+            # check in Skia's cache of GPU resources (a trap in libwebkit2gtk in `dmesg`), also
+            # with Skia painting on the CPU. Without that mode it paints the page on the CPU into
+            # one picture, as players set it where their GPU's drivers fail; the canvas, which
+            # the tests read, holds the game's pixels either way.
+            env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
             # Without a window manager no window of the display has the focus, and the page
             # never has it (document.hasFocus() stays false): the game then takes no mouse button.
             # Openbox gives it to the browser's window, as a player's desktop does. Its --startup
@@ -290,6 +306,40 @@ class WebKit(W3CActions, webdriver.Remote):
         except BaseException:
             self.stop_processes()
             raise
+
+    def get_screenshot_as_png(self):
+        """The page as the screen shows it: the web view's pixels read from this browser's own
+        display. WebKitGTK's own screenshot command waits for the page to be drawn again, which a
+        page at rest never is without compositing."""
+        clients = subprocess.run(["xprop", "-display", self.x_display, "-root", "_NET_CLIENT_LIST"],
+                                 capture_output=True, text=True, check=True).stdout
+        window = re.findall(r"0x[0-9a-f]+", clients)
+        if len(window) != 1:
+            raise RuntimeError("not one browser window on the screen: " + clients)
+        info = subprocess.run(["xwininfo", "-display", self.x_display, "-id", window[0]],
+                              capture_output=True, text=True, check=True).stdout
+        left, top, width, height = (int(re.search(field + r":\s*(-?\d+)", info).group(1)) for field in
+                                    ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+        # The MiniBrowser's web view fills its window below the toolbar.
+        inner_width, inner_height = self.execute_script("return [innerWidth, innerHeight]")
+        x, y = left + width - inner_width, top + height - inner_height
+
+        def grab():
+            return ImageGrab.grab(bbox=(x, y, x + inner_width, y + inner_height), xdisplay=self.x_display)
+
+        # The browser puts what the page has drawn on the screen a little later, on its own: the
+        # screen is taken once it holds still, as the tests take it of a page at rest.
+        seen = [grab()]
+
+        def still():  # asked every 0.1 s
+            seen.append(grab())
+            return seen.pop(0).tobytes() == seen[0].tobytes()
+
+        wait_until(still, "the browser's screen to hold still", COMMAND_TIMEOUT)
+        shot = seen[0]
+        png = io.BytesIO()
+        shot.save(png, "PNG")
+        return png.getvalue()
 
     def driver_listens(self):
         if self.driver.poll() is not None:
