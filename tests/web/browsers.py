@@ -6,7 +6,8 @@ set_window_size, get_screenshot_as_png, quit) and perform_actions, which sends W
 Firefox is Debian's firefox-esr, spoken to over WebDriver BiDi, the websocket it opens itself
 (--remote-debugging-port): Debian has no geckodriver. WebKit is WebKitGTK's MiniBrowser, the engine
 of Safari, through Debian's WebKitWebDriver and selenium; the MiniBrowser has no headless mode, so
-it gets an Xvfb of its own, with openbox to give its window the focus.
+it gets an Xvfb of its own, with openbox to give its window the focus, and its screenshots are
+read off that screen.
 """
 import asyncio
 import base64
