@@ -381,13 +381,15 @@ bool start_sdl() {
         SDL_Quit();
         return false;
     }
-    sdl.window =
-        SDL_CreateWindow(program_name().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight, 0);
+    // Made hidden, then shown as the system best shows a new window (show_new_window).
+    sdl.window = SDL_CreateWindow(program_name().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
+                                  kHeight, SDL_WINDOW_HIDDEN);
     if (!sdl.window) {
         SDL_Quit();
         return false;
     }
     set_window_icon(sdl.window);
+    show_new_window(sdl.window, sdl.want_full_screen);
     if (sdl.want_full_screen) enter_full_screen();
     else enter_window();
     // Only X11 and Windows keep a framebuffer for a window. Asked for a window surface, another

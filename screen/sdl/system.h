@@ -32,6 +32,13 @@ bool real_window_size(SDL_Window* window, int& width, int& height);
 // turned into a full screen behind its back. Where nothing will, it is short.
 std::chrono::milliseconds full_screen_patience(SDL_Window* window);
 
+// Shows the window, made hidden, for the first time; the game asks for full screen after, when it
+// starts full screen. Where the system would show it as the 800 x 600 window first and only then
+// make it full screen, it is shown full screen at once: under Wine a window manager, still placing
+// that first window, sent its answer after the full-screen request, and Wine took it as the last
+// word, so that the game started in a window now and then.
+void show_new_window(SDL_Window* window, bool full_screen);
+
 // The window has just become the 800 x 600 window, from full screen or at the start: lets go of
 // what the system keeps for a full-screen window alone.
 void let_go_of_full_screen();

@@ -4,6 +4,8 @@
 // After windows.h, whose types it uses.
 #include <mmsystem.h>
 
+#include <SDL_syswm.h>
+
 #include "screen/sdl/system.h"
 
 namespace screen {
@@ -41,6 +43,30 @@ bool real_window_size(SDL_Window*, int&, int&) { return false; }
 // Windows grants a full-screen window its size at once. Under Wine on a busy X server the size
 // came through only once the window manager had answered, more than a second later.
 std::chrono::milliseconds full_screen_patience(SDL_Window*) { return std::chrono::seconds(10); }
+
+// SDL makes a window full screen only once it is shown, so Windows would show the window with its
+// frame first. Told beforehand, SDL keeps the full screen for the showing; here the hidden window
+// gets the style and the place SDL gives a full-screen window, and appears as it stays. Under Wine
+// the window manager then places a full-screen window from the start, and has no earlier answer to
+// send after the request. The size SDL hears of is the display's, and its 800 x 600 for the window
+// stays as it was.
+void show_new_window(SDL_Window* window, bool full_screen) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (full_screen && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_WINDOWS &&
+        GetMonitorInfoW(MonitorFromWindow(info.info.win.window, MONITOR_DEFAULTTONEAREST), &monitor) &&
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+        const HWND hwnd = info.info.win.window;
+        const LONG framed = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX;
+        SetWindowLongW(hwnd, GWL_STYLE, (GetWindowLongW(hwnd, GWL_STYLE) & ~framed) | WS_POPUP | WS_MINIMIZEBOX);
+        const RECT& r = monitor.rcMonitor;
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
+    SDL_ShowWindow(window);
+}
 
 // Wine keeps the pointer inside a full-screen window from its first click or focus on (a pointer
 // grab of its own on the X server) and still holds it when the window has become a window again.

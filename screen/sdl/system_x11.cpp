@@ -136,6 +136,10 @@ std::chrono::milliseconds full_screen_patience(SDL_Window* window) {
     return std::chrono::seconds(10);
 }
 
+// A window manager or compositor settles the full-screen request in order with its placement of
+// the new window, and SDL keeps its last answer.
+void show_new_window(SDL_Window* window, bool) { SDL_ShowWindow(window); }
+
 // X keeps nothing for a full-screen window that outlasts it.
 void let_go_of_full_screen() {}
 

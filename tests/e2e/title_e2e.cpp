@@ -98,10 +98,10 @@ TEST(TitleEndToEnd, AClickOnTheWindowsCloseBoxLeavesTheGameItsKeys) {
     xdriver::key_combo(d, {"Alt_L", "Return"});
     ASSERT_TRUE(game.wait_size(800, 600));
     ASSERT_TRUE(game.wait_text(35, 48, "Level : 1"));
-    // Wine, on a busy machine, now and then keeps Windows' window at 800 x 600 inside the X window
-    // that the window manager made full screen at the start. The game, told 800 x 600, takes its
-    // window a second later, and Alt+Enter then makes it full screen: the X window at the screen's
-    // size, without a frame. With no close box to click, there is nothing left to test.
+    // Wine kept Windows' window at 800 x 600 inside an X window made full screen now and then,
+    // while the game showed its window with a frame before asking for full screen; shown full
+    // screen at once, it has not since. Should Wine do it again, the X window stays at the
+    // screen's size after Alt+Enter, without a frame: with no close box, nothing is left to test.
     std::optional<xdriver::Point> close_box;
     bool lost_by_wine = false;
     const bool found = xdriver::wait_until(
