@@ -141,7 +141,7 @@ TEST(TitleEndToEnd, AFullScreenGrantedLateIsStillTheGamesFullScreen) {
     ASSERT_TRUE(game.wait_size(800, 600));
     ASSERT_TRUE(game.wait_text(20, 30, "Pexa presentiert"));
 
-    xdriver::StateRequests requests(x);
+    xdriver::RootWatch requests(x);
     x.pause_window_manager(true);
     xdriver::key_combo(d, {"Alt_L", "Return"});
     const bool asked = requests.wait_for_added(game.window, "_NET_WM_STATE_FULLSCREEN", kPatience);

@@ -22,6 +22,19 @@ TEST(WindowsEndToEnd, TheStoredHighScoreIsShownOnTheNextStart) {
     EXPECT_EQ(read_file(folder + "/highscore"), "4711\r\n");
 }
 
+// Started full screen, the window appears full screen at once: the window manager takes it in at
+// the display's size, not as a framed 800 x 600 window made full screen a moment later. Under Wine
+// the window manager's answers for that first window came after the full-screen request now and
+// then, and Wine took the last of them as final: the game started in a window.
+TEST(WindowsEndToEnd, StartedFullScreenTheWindowAppearsFullScreenAtOnce) {
+    if (!under_wine()) GTEST_SKIP() << "the Windows program's test: Linux shows its window, then asks for full screen";
+    xdriver::XServer x(1600, 900, true);
+    xdriver::RootWatch watch(x);
+    RunningGame game(x);
+    EXPECT_EQ(watch.size_when_taken_in(game.window), std::make_pair(1600, 900));
+    EXPECT_TRUE(game.wait_size(1600, 900));
+}
+
 // Where no window can open (here SDL is given a video driver that shows nothing), a double-clicked
 // program has no terminal to carry on in: a message box says so, and its OK ends the game with
 // exit code 0.

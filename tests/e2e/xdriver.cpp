@@ -480,15 +480,15 @@ bool pointer_grabbed(Display* dpy) {
     return result == AlreadyGrabbed;
 }
 
-StateRequests::StateRequests(XServer& server) : dpy_(XOpenDisplay(server.display_name().c_str())) {
+RootWatch::RootWatch(XServer& server) : dpy_(XOpenDisplay(server.display_name().c_str())) {
     if (!dpy_) fail("cannot open a second connection to " + server.display_name());
     XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
     XSync(dpy_, False);
 }
 
-StateRequests::~StateRequests() { XCloseDisplay(dpy_); }
+RootWatch::~RootWatch() { XCloseDisplay(dpy_); }
 
-bool StateRequests::wait_for_added(Window w, const std::string& state, milliseconds timeout) {
+bool RootWatch::wait_for_added(Window w, const std::string& state, milliseconds timeout) {
     const Atom wm_state = XInternAtom(dpy_, "_NET_WM_STATE", False);
     const auto wanted = static_cast<long>(XInternAtom(dpy_, state.c_str(), False));
     bool seen = false;
@@ -505,6 +505,23 @@ bool StateRequests::wait_for_added(Window w, const std::string& state, milliseco
         },
         timeout);
     return seen;
+}
+
+std::optional<std::pair<int, int>> RootWatch::size_when_taken_in(Window w) {
+    XSync(dpy_, False);
+    std::optional<std::pair<int, int>> size, taken_in;
+    while (!taken_in && XPending(dpy_) > 0) {
+        XEvent ev;
+        XNextEvent(dpy_, &ev);
+        if (ev.type == CreateNotify && ev.xcreatewindow.window == w) {
+            size = {ev.xcreatewindow.width, ev.xcreatewindow.height};
+        } else if (ev.type == ConfigureNotify && ev.xconfigure.window == w) {
+            size = {ev.xconfigure.width, ev.xconfigure.height};
+        } else if (ev.type == ReparentNotify && ev.xreparent.window == w) {
+            taken_in = size;
+        }
+    }
+    return taken_in;
 }
 
 bool window_manager_caught_up(Display* dpy, milliseconds timeout) {

@@ -114,16 +114,20 @@ void button(Display* dpy, int button, bool press);
 // Whether another client holds the pointer grabbed: a window manager while a button is down on its
 // frame, or a program keeping the pointer to itself. Asked by trying a grab, let go at once.
 bool pointer_grabbed(Display* dpy);
-// The requests programs send the window manager to change a window's _NET_WM_STATE, as seen from
-// a connection of its own that watches the root window from its construction on.
-class StateRequests {
+// What programs and the window manager do with the root window's children, as seen from a
+// connection of its own that watches the root window from its construction on. Each question reads
+// the events that came since the last one.
+class RootWatch {
 public:
-    explicit StateRequests(XServer& server);
-    ~StateRequests();
-    StateRequests(const StateRequests&) = delete;
-    StateRequests& operator=(const StateRequests&) = delete;
+    explicit RootWatch(XServer& server);
+    ~RootWatch();
+    RootWatch(const RootWatch&) = delete;
+    RootWatch& operator=(const RootWatch&) = delete;
     // Waits for a request that adds `state` (e.g. "_NET_WM_STATE_FULLSCREEN") to the window.
     bool wait_for_added(Window w, const std::string& state, std::chrono::milliseconds timeout);
+    // The window's size when the window manager took it into a frame of its own, the size the
+    // window first appeared at; nothing if that has not happened (or was read before).
+    std::optional<std::pair<int, int>> size_when_taken_in(Window w);
 
 private:
     Display* dpy_;
