@@ -131,11 +131,34 @@ TEST(SdlKeys, PressesWithoutTextQueueTheirCodes) {
     for (const Case& c : cases) EXPECT_EQ(key_from_press(c.event), c.key) << c.name;
 }
 
-TEST(SdlKeys, AltEnterSwitchesTheDisplayAndIsNoKey) {
-    EXPECT_TRUE(is_display_switch(press(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT)));
-    EXPECT_TRUE(is_display_switch(press(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_RALT)));
-    EXPECT_FALSE(is_display_switch(press(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, true)));
-    EXPECT_FALSE(is_display_switch(press(SDLK_RETURN, SDL_SCANCODE_RETURN)));
+// A press at `at` ms, the previous press of that Enter having come at `last`.
+struct SwitchCase {
+    const char* name;
+    SDL_KeyboardEvent event;
+    Uint32 at, last;
+    bool switches;
+};
+
+TEST(SdlKeys, AltEnterSwitchesTheDisplayOncePerPressAndIsNoKey) {
+    const SwitchCase cases[] = {
+        {"Alt+Enter", press(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT), 5000, 0, true},
+        {"right Alt+keypad Enter", press(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_RALT), 5000, 0, true},
+        {"pressed again soon after", press(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT), 5100, 5000, true},
+        {"held: the first repeat", press(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, true), 6000, 5000, false},
+        {"held: a later repeat", press(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, true), 9040, 9000, false},
+        {"a repeat two seconds after the last press", press(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, true), 7000,
+         5000, false},
+        // The release of the last press never came: the system takes the new press for a repeat.
+        {"a repeat long after the last press", press(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, true), 9000, 5000,
+         true},
+        {"the clock wrapped", press(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, true), 3000, 0xFFFFFF00u, true},
+        {"Enter without Alt", press(SDLK_RETURN, SDL_SCANCODE_RETURN), 5000, 0, false},
+        {"Alt+Space", press(SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_LALT), 5000, 0, false},
+    };
+    for (SwitchCase c : cases) {
+        c.event.timestamp = c.at;
+        EXPECT_EQ(is_display_switch(c.event, c.last), c.switches) << c.name;
+    }
     EXPECT_EQ(key_from_press(press(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT)), 0);
 }
 

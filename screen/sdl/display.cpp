@@ -68,6 +68,7 @@ struct SdlDisplay {
     // The modifiers held at the latest key press. A press's text follows it as an event of its
     // own, by which time the modifiers may have been let go: SDL_GetModState() would be too late.
     Uint16 press_mod = KMOD_NONE;
+    Uint32 enter_pressed_at = 0;  // SDL's time of the latest press of Enter, repeats too
     std::vector<Rect> drawn_rects;
     std::vector<SDL_Rect> rects;
 };
@@ -203,7 +204,10 @@ void handle_event(const SDL_Event& e) {
             break;
         case SDL_KEYDOWN: {
             sdl.press_mod = e.key.keysym.mod;
-            if (is_display_switch(e.key)) {
+            const bool display_switch = is_display_switch(e.key, sdl.enter_pressed_at);
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+                sdl.enter_pressed_at = e.key.timestamp;
+            if (display_switch) {
                 switch_presentation();
                 break;
             }

@@ -45,8 +45,11 @@ constexpr ScanCode kScanCodes[] = {
 
 }  // namespace
 
-bool is_display_switch(const SDL_KeyboardEvent& key) {
-    return (key.keysym.mod & KMOD_ALT) && !key.repeat &&
+bool is_display_switch(const SDL_KeyboardEvent& key, Uint32 last_enter_press) {
+    // Systems repeat a held key after at most a second, then many times a second.
+    constexpr Uint32 kLongAfter = 2000;
+    const bool new_press = !key.repeat || key.timestamp - last_enter_press > kLongAfter;
+    return (key.keysym.mod & KMOD_ALT) && new_press &&
            (key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER);
 }
 

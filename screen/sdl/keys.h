@@ -10,8 +10,12 @@
 
 namespace screen {
 
-// Alt+Enter (main or keypad, not a repeat): switches full screen and window, queues nothing.
-bool is_display_switch(const SDL_KeyboardEvent& key);
+// Alt+Enter (main or keypad): switches full screen and window, queues nothing. Held, it switches
+// once: its repeats follow the last press of that Enter (`last_enter_press`, SDL's time of it in
+// ms) within a second or so. A "repeat" that comes long after is a new press whose release never
+// arrived: under Wine without a window manager, the releases of an Alt+Enter that made the
+// full-screen window a window were lost, and the next Alt+Enter came as a repeat.
+bool is_display_switch(const SDL_KeyboardEvent& key, Uint32 last_enter_press);
 // The key a press queues by itself, or 0 when it queues nothing here (its text, if any, follows).
 uint16_t key_from_press(const SDL_KeyboardEvent& key);
 // The character keys of a text event, in code page 437; nothing while Alt is held. SDL reports
