@@ -4,7 +4,8 @@
 // Each input is read twice:
 //   as the bytes a terminal sends, fed to one parser whole and to another a byte at a time;
 //   as SDL events, one record after the other: a tag byte, then for an even tag a key press
-//   (sym: 4 bytes, scan code: 2, modifiers: 2, repeat: 1) and for an odd one a text event
+//   (sym: 4 bytes, scan code: 2, modifiers: 2, repeat: 1, ms since the event before: 2) and for
+//   an odd one a text event
 //   (modifiers: 2, length mod 32: 1, then the text; SDL's texts hold at most 31 bytes).
 // Every key produced goes into the queue, which must hand back the newest 15 in order.
 #include <SDL.h>
@@ -79,6 +80,7 @@ void terminal_keys(const uint8_t* data, size_t size, std::vector<uint16_t>& keys
 }
 
 void sdl_keys(Input in, std::vector<uint16_t>& keys) {
+    Uint32 now = 0, enter_pressed_at = 0;
     while (in.size > 0) {
         if (in.take(1) % 2 == 0) {
             SDL_KeyboardEvent press{};
@@ -88,12 +90,18 @@ void sdl_keys(Input in, std::vector<uint16_t>& keys) {
             press.keysym.scancode = static_cast<SDL_Scancode>(in.take(2) % SDL_NUM_SCANCODES);
             press.keysym.mod = static_cast<Uint16>(in.take(2));
             press.repeat = in.take(1) & 1;
-            const bool alt_enter =
-                (press.keysym.mod & KMOD_ALT) && (press.keysym.sym == SDLK_RETURN || press.keysym.sym == SDLK_KP_ENTER);
-            FUZZ_CHECK(screen::is_display_switch(press) == (alt_enter && !press.repeat));
+            now += in.take(2);
+            press.timestamp = now;
+            const bool enter = press.keysym.sym == SDLK_RETURN || press.keysym.sym == SDLK_KP_ENTER;
+            const bool alt_enter = (press.keysym.mod & KMOD_ALT) && enter;
+            // A repeat switches only when it comes long after the last Enter: its press was lost.
+            const bool long_after = now - enter_pressed_at > 2000;
+            const bool display_switch = screen::is_display_switch(press, enter_pressed_at);
+            FUZZ_CHECK(display_switch == (alt_enter && (!press.repeat || long_after)));
+            if (enter) enter_pressed_at = now;  // as the display's thread keeps it
             const uint16_t key = screen::key_from_press(press);
-            if (alt_enter) FUZZ_CHECK(key == 0);             // a held Alt+Enter repeats as nothing either
-            if (screen::is_display_switch(press)) continue;  // as the display's thread does
+            if (alt_enter) FUZZ_CHECK(key == 0);  // a held Alt+Enter repeats as nothing either
+            if (display_switch) continue;         // as the display's thread does
             if (key) {
                 FUZZ_CHECK(valid_key(key));
                 keys.push_back(key);
