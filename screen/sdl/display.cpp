@@ -518,7 +518,14 @@ bool sdl_open(bool full_screen) {
 
 void sdl_close() {
     sdl.stopping = true;
-    if (sdl.thread.joinable()) sdl.thread.join();
+    if (!sdl.thread.joinable()) return;
+    // When the X server goes away, Xlib ends the program from the display's thread itself, and the
+    // screen is closed at that exit: a thread can't wait for its own end, so it is let go.
+    if (sdl.thread.get_id() == std::this_thread::get_id()) {
+        sdl.thread.detach();
+        return;
+    }
+    sdl.thread.join();
 }
 
 const Backend kSdlBackend{sdl_open, sdl_close, sdl_sleep, sdl_pace, nullptr, sdl_key_wait};

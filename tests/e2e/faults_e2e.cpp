@@ -176,6 +176,20 @@ TEST(FaultsEndToEnd, EndSignalsDuringALevelGiveTheDisplayBack) {
     }
 }
 
+// The X server going away mid-level (the player's session ends) ends the game as Xlib ends any
+// program then, with exit code 1 after its line on standard error; the game's own clean-up at that
+// exit once aborted the program instead.
+TEST(FaultsEndToEnd, WhenTheXServerGoesAwayTheGameEndsWithoutAborting) {
+    if (under_wine()) GTEST_SKIP() << "Wine's own X driver ends the Windows program its own way";
+    xdriver::XServer x(800, 600, false);
+    RunningGame game(x);
+    start_level(game);
+    x.shutdown();
+    int code = 0;
+    ASSERT_TRUE(game.process->wait_exit(kPatience, code)) << "the game outlived its display";
+    EXPECT_EQ(code, 1);
+}
+
 TEST(FaultsEndToEnd, AFloodOfKeysKeepsOnlyTheNewest) {
     xdriver::XServer x(800, 600, false);
     RunningGame game(x);

@@ -41,13 +41,15 @@ public:
     pid_t server_pid() const { return xvfb_; }  // for CPU measures of the X server
     // Stops the window manager, as a busy machine keeps it from answering, and lets it go on.
     void pause_window_manager(bool paused);
+    // Ends the server and its window manager, as when the player's X session ends. The driver's
+    // own connection is closed first; display() is null from then on.
+    void shutdown();
 
     // The root window as 0xRRGGBB values, row-major, width() * height(). At 16 bits each channel
     // is widened to 8 bits with widen_channel.
     std::vector<uint32_t> screenshot();
 
 private:
-    void shutdown();
     int width_, height_, depth_;
     std::string name_;
     std::string wm_dir_;  // holds openbox's start-up marker file
